@@ -1,0 +1,36 @@
+// The actor records Man and Chap, the directions, Opposite and Deltas.
+#pragma once
+
+#include <cstdint>
+
+namespace vorbalix {
+
+struct Object {
+  int16_t Y;       // pixel y of the sprite's top-left corner
+  int16_t X;       // pixel x
+  uint8_t Dir;     // DIR_NONE: the hero stands, a monster waits in the den
+  uint8_t Sprite;  // sprite number
+  int8_t Aux;      // hero: mirror mode; monster: bobbing step in the den (+1/-1)
+  uint8_t Spare;   // stored with the record, never used
+};
+
+constexpr uint8_t DIR_NONE = 0;
+constexpr uint8_t DIR_UP = 1;
+constexpr uint8_t DIR_LEFT = 2;
+constexpr uint8_t DIR_RIGHT = 3;
+constexpr uint8_t DIR_DOWN = 4;
+
+constexpr int kMonsters = 4;
+constexpr int kObjectBytes = 8;
+
+extern Object Man;
+extern Object Chap[kMonsters];
+
+uint8_t Opposite(uint8_t dir);
+void Deltas(uint8_t dir, int16_t* dx, int16_t* dy);
+
+// The 8-byte stored form: Y, X little-endian, Dir, Sprite, Aux, the spare byte.
+void PackObject(const Object& object, uint8_t* out8);
+Object UnpackObject(const uint8_t* in8);
+
+}  // namespace vorbalix

@@ -1,0 +1,71 @@
+// The maze grid Level, its cell codes and movement classes, the tunnel table Ports.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vorbalix {
+
+constexpr int kRows = 17;
+constexpr int kCols = 23;
+constexpr int kCells = kRows * kCols;  // 391
+
+// Cell codes.
+constexpr uint8_t CELL_DOT = 0;
+constexpr uint8_t CELL_WALL_DOWN_RIGHT = 1;
+constexpr uint8_t CELL_EMPTY = 3;
+constexpr uint8_t CELL_WALL_UP_RIGHT = 4;
+constexpr uint8_t CELL_WALL_DOWN_LEFT = 5;
+constexpr uint8_t CELL_WALL_HORIZ = 6;
+constexpr uint8_t CELL_WALL_VERT = 7;
+constexpr uint8_t CELL_WALL_UP_LEFT = 8;
+constexpr uint8_t CELL_WALL_TEE_RIGHT = 9;
+constexpr uint8_t CELL_WALL_TEE_LEFT = 10;
+constexpr uint8_t CELL_WALL_TEE_DOWN = 11;
+constexpr uint8_t CELL_WALL_TEE_UP = 12;
+constexpr uint8_t CELL_WALL_CROSS = 13;
+constexpr uint8_t CELL_WALL_STUB_RIGHT = 14;
+constexpr uint8_t CELL_WALL_STUB_LEFT = 15;
+constexpr uint8_t CELL_WALL_STUB_DOWN = 16;
+constexpr uint8_t CELL_WALL_STUB_UP = 17;
+constexpr uint8_t CELL_FRUIT_FIRST = 22;
+constexpr uint8_t CELL_FRUIT_LAST = 51;
+constexpr uint8_t CELL_BOMB = 52;
+constexpr uint8_t CELL_BOMBS = 53;
+constexpr uint8_t CELL_FREEZE = 54;
+constexpr uint8_t CELL_LIFE = 55;
+constexpr uint8_t CELL_HIDEWALLS = 56;
+constexpr uint8_t CELL_EXIT = 57;
+constexpr uint8_t CELL_DEATH = 58;
+constexpr uint8_t CELL_RELEASE = 59;
+constexpr uint8_t CELL_TUNNEL = 252;
+constexpr uint8_t CELL_PILL = 254;
+constexpr uint8_t CELL_BLOCK = 255;
+
+// Movement classes.
+constexpr uint8_t KNOT_FREE = 0;
+constexpr uint8_t KNOT_ITEM = 1;
+constexpr uint8_t KNOT_WALL = 2;
+constexpr uint8_t KNOT_TUNNEL = 3;
+
+// Fixed places of every maze.
+constexpr int kDenRow = 7;            // columns 10-12
+constexpr int kDenDoorRow = 6;        // column 11
+constexpr int kStartRow = 9;          // column 11
+constexpr int kStartCol = 11;
+constexpr int kStartCell = kStartRow * kCols + kStartCol;  // 218
+
+extern uint8_t Level[kCells];
+extern int16_t Ports[6];  // pairs (left, right) of tunnel mouths as row x 11
+extern const std::array<uint8_t, kCells> kBuiltInMaze;
+
+int16_t GetColCoord(uint8_t col);   // col x 13 + 10
+int16_t GetRowCoord(uint8_t row);   // row x 11 + 12
+int16_t GetCol(int16_t x);          // (x - 10) / 13, truncating toward zero
+int16_t GetRow(int16_t y);          // (y - 12) / 11
+uint8_t GetObject(int16_t row, int16_t col);  // CELL_BLOCK outside the grid
+uint8_t GetKnot(int16_t row, int16_t col);
+uint8_t TestKnot(uint8_t row, uint8_t col);   // may a monster enter?
+uint8_t GetIndex(uint8_t code, uint8_t* mirror);  // sprite number and mirror mode
+
+}  // namespace vorbalix

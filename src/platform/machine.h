@@ -1,0 +1,130 @@
+// The machine core shared by the backends: frame buffer, palettes, keyboard buffer, virtual
+// clock, speaker events, and the script events that are due as the clock advances.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/script.h"
+
+namespace platform {
+
+struct SoundEvent {
+  uint64_t at_us = 0;
+  uint32_t hz = 0;  // 0: the tone stops
+};
+
+class Machine;
+
+// What differs between a real window and a headless run: how virtual time passes.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Let virtual time pass from machine.now_us() to `until_us` (> now). A backend with real input
+  // may push keystrokes meanwhile (Machine::PushKey); with `stop_on_key` it returns as soon as one
+  // has been pushed. Returns the virtual time reached.
+  virtual uint64_t Wait(Machine& machine, uint64_t until_us, bool stop_on_key) = 0;
+
+  // The game waits for a keystroke, the buffer is empty and the script has nothing left.
+  // A real backend blocks until the player presses a key (and pushes it); returns the virtual
+  // time it arrived. A headless backend ends the run (throws RunEnded).
+  virtual uint64_t WaitForInput(Machine& machine) = 0;
+
+  // The speaker changed at virtual time `at_us` (already logged by the machine).
+  virtual void SpeakerChanged(uint64_t at_us, uint32_t hz) {}
+
+  // Whether the display mode could be set: a backend without a display refuses 0x13.
+  virtual bool CanSetGraphicsMode() { return true; }
+};
+
+struct MachineOptions {
+  uint32_t seed = 1;
+  Date date{1, 1, 2000};
+  uint16_t tick = 0;          // tick count at start
+  uint64_t max_us = 0;        // end of the run in virtual time; 0: no limit
+  bool record = false;        // keep the keystrokes for FormatRecording
+};
+
+class Machine {
+ public:
+  Machine(std::unique_ptr<Backend> backend, const MachineOptions& options, Script script);
+
+  // The game-facing operations of platform.h.
+  void SetMode(uint8_t mode);
+  uint8_t GetMode() const { return mode_; }
+  void SetPalette(const uint8_t* rgb768);
+  void SetPaletteEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b);
+  Keystroke ReadKey();
+  bool KeyWaiting();
+  void DiscardKeys();
+  bool ScrollLock() const { return scroll_lock_; }
+  uint16_t Ticks();
+  void Delay(uint32_t ms);
+  void ToneOn(uint32_t hz);
+  void ToneOff();
+  Date Today() const { return options_.date; }
+  uint32_t RandomSeed() const { return options_.seed; }
+
+  // For backends and tests.
+  static constexpr int kKeyBufferSize = 15;
+  // A keystroke enters the buffer at virtual time `at_us` (not before now): false when the buffer
+  // is full and the key is dropped. Backends call these from Wait and WaitForInput.
+  bool PushKey(Keystroke key) { return PushKey(key, now_us_); }
+  bool PushKey(Keystroke key, uint64_t at_us);
+  void ToggleScrollLock() { ToggleScrollLock(now_us_); }
+  void ToggleScrollLock(uint64_t at_us);
+  uint64_t now_us() const { return now_us_; }
+  uint16_t TicksAt(uint64_t us) const;
+  uint64_t NextTickUs() const;  // virtual time of the next tick after now
+  const uint8_t* display_palette() const { return palette_; }
+  uint32_t palette_version() const { return palette_version_; }
+  const std::vector<SoundEvent>& sound_log() const { return sound_log_; }
+  uint32_t tone_hz() const { return tone_hz_; }
+  size_t key_count() const { return key_count_; }
+  bool script_done() const { return next_event_ >= script_.events.size(); }
+  const MachineOptions& options() const { return options_; }
+  Backend& backend() { return *backend_; }
+
+  // The script that replays this run exactly, ending at the present virtual time.
+  std::string FormatRecording() const;
+
+ private:
+  void Advance(uint64_t until_us, bool stop_on_key);
+  void Deliver(const ScriptEvent& event);
+  void NotePoll(bool clock_read);
+  void Spin();
+  void SetTone(uint32_t hz);
+  [[noreturn]] void EndRun();
+
+  std::unique_ptr<Backend> backend_;
+  MachineOptions options_;
+  Script script_;
+  size_t next_event_ = 0;
+
+  uint8_t mode_ = kModeText;
+  uint8_t palette_[kPaletteBytes] = {};
+  uint32_t palette_version_ = 0;
+
+  Keystroke keys_[kKeyBufferSize] = {};
+  size_t key_head_ = 0;
+  size_t key_count_ = 0;
+  bool scroll_lock_ = false;
+
+  uint64_t now_us_ = 0;
+  int polls_ = 0;          // polls (key tests, clock reads) since the last wait
+  int clock_polls_ = 0;    // clock reads among them since the last wait or spin step
+
+  uint32_t tone_hz_ = 0;
+  std::vector<SoundEvent> sound_log_;
+  std::vector<ScriptEvent> recorded_;
+};
+
+// The machine the platform functions act on. Install replaces it (a fresh machine each time).
+Machine& TheMachine();
+void InstallMachine(std::unique_ptr<Machine> machine);
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// What a run leaves behind: screenshots (PNG or raw), the speaker log and its WAV rendering.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+// PNG when the name ends in ".png" (the 320x200 screen through the 6-bit palette, scaled to
+// 8 bits as (v << 2) | (v >> 4)); otherwise raw: 64,000 pixel indices, then the 768 palette bytes.
+// Returns false when the file cannot be written.
+bool WriteScreenshot(const std::string& path, const uint8_t* frame, const uint8_t* palette6);
+
+// One line per speaker change: "<virtual ms> <pitch>", "<virtual ms> 0" when the tone stops.
+bool WriteSoundLog(const std::string& path, const std::vector<SoundEvent>& log);
+
+// The speaker rendered to a 48 kHz mono 16-bit WAV file, from 0 to `end_us`.
+bool WriteWav(const std::string& path, const std::vector<SoundEvent>& log, uint64_t end_us,
+              bool raw_square, int volume);
+
+}  // namespace platform

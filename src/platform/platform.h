@@ -1,0 +1,63 @@
+// The machine's services as the game sees them: display, palette, keyboard, clock, speaker, date.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
+constexpr int kPaletteBytes = 768;
+
+constexpr uint8_t kModeText = 0x03;
+constexpr uint8_t kModeGraphics = 0x13;
+
+// Display. The frame buffer is one static array of 64,000 palette indices: its address never
+// changes, and a byte written there is on screen (the backend presents it when the game waits).
+void SetMode(uint8_t mode);
+uint8_t GetMode();
+uint8_t* FrameBuffer();
+
+// Palette: 256 entries of 6-bit red, green, blue (0-63), applied to everything on screen at once.
+void SetPalette(const uint8_t* rgb768);
+void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
+
+// Keyboard: a BIOS-like buffer of 15 keystrokes.
+struct Keystroke {
+  uint8_t scan;  // PC scan code
+  uint8_t chr;   // character code (code page 866), 0 for keys without a character
+};
+Keystroke ReadKey();  // blocks until a keystroke is there, then removes and returns it
+bool KeyWaiting();    // non-consuming test
+void DiscardKeys();   // empties the buffer
+bool ScrollLock();    // the Scroll Lock state kept by the platform
+
+// Clock: the low 16 bits of the count of timer ticks (1,193,182 / 65,536 per second).
+uint16_t Ticks();
+// Blocking wait in milliseconds of virtual time.
+void Delay(uint32_t ms);
+
+// Speaker: a square wave at a pitch until stopped. A pitch of 18 Hz or less starts nothing and
+// leaves the speaker as it was.
+void ToneOn(uint32_t hz);
+void ToneOff();
+
+// Date the game sees.
+struct Date {
+  uint8_t day;     // 1-31
+  uint8_t month;   // 1-12
+  uint16_t year;   // full year
+};
+Date Today();
+
+// The seed for the game's random generator: the calendar time in seconds, or the run's --seed.
+uint32_t RandomSeed();
+
+// Thrown by the platform (and by the game's own exit) to end the run through the normal exit
+// path: the program's top level catches it, closes the game's files and exits with `status`.
+struct RunEnded {
+  int status = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// Key scripts: the headers and timed events that drive a run, and the PC key names they use.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+enum class EventKind : uint8_t {
+  kKey,     // one keystroke enters the keyboard buffer
+  kScroll,  // Scroll Lock toggles
+  kShot,    // the screen is written to `file`
+  kEnd,     // the run ends through the normal exit path
+  kCrash,   // the process is killed at once (SIGKILL): no flush, no close
+};
+
+struct ScriptEvent {
+  uint64_t at_us = 0;  // virtual time since the start of the run
+  EventKind kind = EventKind::kKey;
+  Keystroke key{};
+  std::string file;  // kShot
+  int line = 0;      // source line, for messages
+};
+
+struct Script {
+  std::optional<uint32_t> seed;
+  std::optional<Date> date;
+  std::optional<uint16_t> tick;
+  std::vector<ScriptEvent> events;  // in time order
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+// Parses a script (UTF-8). Returns false and fills `error` on the first bad line.
+bool ParseScript(std::string_view text, Script* script, ScriptError* error);
+
+// Writes a script that ParseScript reads back to the same headers and events.
+std::string FormatScript(const Script& script);
+
+// "Enter", "F1", "Up", "p", "P", "1" ... as a PC keyboard delivers them.
+std::optional<Keystroke> KeyFromName(std::string_view name);
+
+// The keystrokes that type a UTF-8 text: ASCII with its scan code, Cyrillic as its CP866 code
+// with scan code 0. Returns nothing when a character cannot be typed.
+std::optional<std::vector<Keystroke>> KeysFromText(std::string_view utf8);
+
+}  // namespace platform

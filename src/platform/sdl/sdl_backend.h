@@ -1,0 +1,30 @@
+// The SDL2 backend: a real window, real keys and the speaker through the sound card.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace platform::sdl {
+
+enum class Aspect { k4x3, k1x1 };
+enum class Filter { kSharp, kNearest };
+
+struct Options {
+  bool fullscreen = false;
+  int scale = 0;            // window size as a multiple of 320x200 (0: the largest that fits)
+  Aspect aspect = Aspect::k4x3;
+  Filter filter = Filter::kSharp;
+  int volume = 100;         // 0..100
+  bool raw_speaker = false; // the plain square wave
+  std::string screenshot_dir = ".";  // where F12 writes vorbalix000.png ...
+  bool replay = false;      // a script plays into the window: real keys still count
+};
+
+// Opens the window and the audio device. Never fails: without a display the backend refuses the
+// graphics mode (the game then ends as it does without VGA) after one line on stderr saying why;
+// without an audio device it is silent after one line on stderr.
+std::unique_ptr<Backend> MakeBackend(const Options& options);
+
+}  // namespace platform::sdl

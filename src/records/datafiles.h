@@ -1,0 +1,42 @@
+// The four data files held open for the run: opening, checking, rebuilding; the date.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vorbalix {
+
+extern FILE* fScore;   // top.dat
+extern FILE* fLevels;  // levels.dat
+extern FILE* fGames;   // games.dat
+extern FILE* fColors;  // colors.dat
+extern uint8_t ScoreFile;
+extern uint8_t LevelsFile;
+extern uint8_t GamesFile;
+extern uint8_t ColorsFile;
+extern uint32_t Levels;
+
+extern uint8_t DAY;
+extern uint8_t MON;
+extern uint16_t YEAR;
+
+constexpr long kScoreRecordBytes = 24;
+constexpr long kScoreFileBytes = 240;
+constexpr long kGameSlotBytes = 503;
+constexpr long kGamesFileBytes = 2515;
+constexpr long kLevelRecordBytes = 403;
+
+void OpenFiles();
+uint8_t ReadScore();
+uint8_t WriteScore();
+uint8_t ReadGames();
+uint8_t WriteGames();
+void GetDate();
+
+// Closes every open data file (at exit; safe to call twice).
+void CloseFiles();
+
+// Writes what the stream holds through to the disk (flush and fsync); false on failure.
+bool SyncFile(FILE* stream);
+
+}  // namespace vorbalix
