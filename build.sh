@@ -34,7 +34,7 @@ case "$cmd" in
   play)
     install_missing
     build release
-    exec build/release/src/vorbalix --dir "${VORBALIX_DIR:-build/release/game}" "$@"
+    exec build/release/src/vorbalix "$@"
     ;;
   test)
     install_missing
