@@ -1,1 +1,68 @@
-// (to be written)
+// The actor records Man and Chap, direction arithmetic, and the records' stored form.
+#include "game/actors.h"
+
+#include <array>
+
+namespace vorbalix {
+
+Object Man{};
+Object Chap[kMonsters] = {};
+
+namespace {
+
+struct Step {
+  int16_t dx;
+  int16_t dy;
+  uint8_t opposite;
+};
+
+// Indexed by direction: none, up, left, right, down.
+constexpr std::array<Step, 5> kSteps = {{
+    {0, 0, DIR_NONE},
+    {0, -1, DIR_DOWN},
+    {-1, 0, DIR_RIGHT},
+    {1, 0, DIR_LEFT},
+    {0, 1, DIR_UP},
+}};
+
+// Any value beyond the table moves like DIR_NONE.
+const Step& StepOf(uint8_t dir) {
+  return kSteps[dir < kSteps.size() ? dir : DIR_NONE];
+}
+
+}  // namespace
+
+uint8_t Opposite(uint8_t dir) {
+  return StepOf(dir).opposite;
+}
+
+void Deltas(uint8_t dir, int16_t* dx, int16_t* dy) {
+  *dx = StepOf(dir).dx;
+  *dy = StepOf(dir).dy;
+}
+
+void PackObject(const Object& object, uint8_t* out8) {
+  const auto y = static_cast<uint16_t>(object.Y);
+  const auto x = static_cast<uint16_t>(object.X);
+  out8[0] = static_cast<uint8_t>(y);
+  out8[1] = static_cast<uint8_t>(y >> 8);
+  out8[2] = static_cast<uint8_t>(x);
+  out8[3] = static_cast<uint8_t>(x >> 8);
+  out8[4] = object.Dir;
+  out8[5] = object.Sprite;
+  out8[6] = static_cast<uint8_t>(object.Aux);
+  out8[7] = object.Spare;
+}
+
+Object UnpackObject(const uint8_t* in8) {
+  Object object{};
+  object.Y = static_cast<int16_t>(in8[0] | (in8[1] << 8));
+  object.X = static_cast<int16_t>(in8[2] | (in8[3] << 8));
+  object.Dir = in8[4];
+  object.Sprite = in8[5];
+  object.Aux = static_cast<int8_t>(in8[6]);
+  object.Spare = in8[7];
+  return object;
+}
+
+}  // namespace vorbalix

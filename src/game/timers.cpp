@@ -1,1 +1,53 @@
-// (to be written)
+// The game timers on the 16-bit tick clock, their freezing around stops of play, and the pause.
+#include "game/timers.h"
+
+#include "dialog/keyboard.h"
+#include "game/party.h"
+#include "platform/platform.h"
+
+namespace vorbalix {
+
+uint16_t Clock() {
+  return platform::Ticks();
+}
+
+int16_t TicksPerSecond() {
+  return Party.Tempo > 0 ? Party.Tempo : 1;
+}
+
+uint16_t InitDelay(int16_t seconds) {
+  // All sums wrap at 16 bits, like the clock itself.
+  const int ticks = seconds * TicksPerSecond() + seconds / 10;
+  return static_cast<uint16_t>(Clock() + ticks);
+}
+
+int16_t CountDelay(int16_t deadline) {
+  return static_cast<int16_t>(static_cast<uint16_t>(Clock() - static_cast<uint16_t>(deadline)));
+}
+
+void FixTime() {
+  for (int k = 0; k < kTimerCount; ++k) {
+    const int16_t past = CountDelay(static_cast<int16_t>(TimerField(Party, k)));
+    SaveTime[k] = past < 0 ? static_cast<int16_t>(-past) : 0;
+  }
+}
+
+void FreeTime() {
+  const uint16_t now = Clock();
+  for (int k = 0; k < kTimerCount; ++k) {
+    if (SaveTime[k] != 0) {
+      TimerField(Party, k) = static_cast<uint16_t>(now + static_cast<uint16_t>(SaveTime[k]));
+    }
+  }
+}
+
+void PauseGame() {
+  FixTime();
+  Clear_Buf();
+  // The key that ends the pause stays waiting: the frame loop handles it as a command.
+  while (!Hit_Key()) {
+  }
+  FreeTime();
+}
+
+}  // namespace vorbalix
