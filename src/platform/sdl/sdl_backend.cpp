@@ -1,1 +1,267 @@
-// (to be written)
+// The SDL2 backend: virtual time paced by the wall clock, window events, keys, screenshots.
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/outputs.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_quiet.h"
+#include "platform/sdl/sdl_time.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace platform::sdl {
+namespace {
+
+constexpr int64_t kNsPerMs = 1'000'000;
+// SDL_WaitEventTimeout takes whole milliseconds: it sleeps to within this margin of a deadline,
+// and clock_nanosleep does the rest.
+constexpr int64_t kEventWaitMarginNs = 2 * kNsPerMs;
+// How long one sleep lasts when nothing is due: events wake it at once, a signal's stop request
+// is seen within this time.
+constexpr int64_t kIdleSleepNs = 250 * kNsPerMs;
+// Two presents lie at least this share of a display refresh apart.
+constexpr int kPresentGapPercent = 90;
+constexpr int kMaxScreenshots = 1000;
+
+void Note(const std::string& message) {
+  std::fprintf(stderr, "vorbalix: %s\n", message.c_str());
+}
+
+// Why there is no usable display, or an empty string when there is one. With no display at all
+// SDL quietly picks its offscreen driver, which shows nothing; a driver the user named is taken.
+std::string InitVideo() {
+  const char* named = std::getenv("SDL_VIDEODRIVER");
+  const bool chosen = named != nullptr && *named != 0;
+  if (!chosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    return "no display (DISPLAY is not set): the game needs a graphical desktop";
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("no display: ") + SDL_GetError();
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!chosen && driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* x_display = std::getenv("DISPLAY");
+    if (x_display != nullptr)
+      return std::string("no display: cannot open the X display ") + x_display;
+    return "no display: cannot reach the Wayland display";
+  }
+  return {};
+}
+
+class SdlBackend final : public Backend {
+ public:
+  explicit SdlBackend(const Options& options);
+  ~SdlBackend() override;
+
+  uint64_t Wait(Machine& machine, uint64_t until_us, bool stop_on_key) override;
+  uint64_t WaitForInput(Machine& machine) override;
+  void SpeakerChanged(uint64_t at_us, uint32_t hz) override;
+  bool CanSetGraphicsMode() override { return video_ != nullptr; }
+
+ private:
+  void StartClock(const Machine& machine);
+  bool Pump(Machine& machine, uint64_t until_us);
+  void Handle(const SDL_Event& event);
+  bool Deliver(Machine& machine, uint64_t at_us);
+  void PresentIfDue(const Machine& machine, int64_t now_ns);
+  int64_t NextPresentNs() const;
+  void SleepUntil(int64_t wake_ns);
+  void WriteScreenshotFile(const Machine& machine);
+
+  Options options_;
+  std::unique_ptr<Video> video_;
+  std::unique_ptr<Audio> audio_;
+  Pacer pacer_;
+  bool clock_started_ = false;
+  KeyTranslator keys_;
+  std::vector<KeyOutput> outputs_;
+  int64_t present_gap_ns_ = 0;
+  int64_t last_present_ns_ = std::numeric_limits<int64_t>::min() / 2;
+  bool present_pending_ = false;
+  SDL_Event woken_event_{};  // the event that ended a sleep, handled by the next Pump
+  bool woken_ = false;
+};
+
+SdlBackend::SdlBackend(const Options& options) : options_(options) {
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // presents are paced here, a frame never blocks
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) Note(std::string("SDL: ") + SDL_GetError());
+  std::string why = InitVideo();
+  if (why.empty()) video_ = Video::Open(options, &why);
+  if (video_ == nullptr) {
+    Note(why);
+  } else {
+    present_gap_ns_ = video_->RefreshPeriodNs() * kPresentGapPercent / 100;
+  }
+  if (video_ == nullptr) return;  // the game ends at once: no sound to play
+  std::string no_sound;
+  audio_ = Audio::Open(options.volume, options.raw_speaker, &no_sound);
+  if (audio_ == nullptr) Note(no_sound);
+}
+
+SdlBackend::~SdlBackend() {
+  audio_.reset();
+  video_.reset();
+  SDL_Quit();
+}
+
+void SdlBackend::StartClock(const Machine& machine) {
+  if (clock_started_) return;
+  pacer_.Start(machine.now_us(), MonotonicNs());
+  clock_started_ = true;
+}
+
+uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
+  StartClock(machine);
+  const int64_t deadline = pacer_.Deadline(machine.now_us(), until_us, MonotonicNs());
+  for (;;) {
+    if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
+    if (StopRequested()) return machine.now_us();  // the machine ends the run
+    const int64_t now = MonotonicNs();
+    PresentIfDue(machine, now);
+    if (now >= deadline) return until_us;
+    SleepUntil(std::min(deadline, NextPresentNs()));
+  }
+}
+
+uint64_t SdlBackend::WaitForInput(Machine& machine) {
+  // Without a window no key can ever come.
+  if (video_ == nullptr) throw RunEnded{0};
+  StartClock(machine);
+  for (;;) {
+    if (Pump(machine, std::numeric_limits<uint64_t>::max()) || StopRequested())
+      return machine.now_us();
+    const int64_t now = MonotonicNs();
+    PresentIfDue(machine, now);
+    SleepUntil(std::min(now + kIdleSleepNs, NextPresentNs()));
+  }
+}
+
+void SdlBackend::SpeakerChanged(uint64_t at_us, uint32_t hz) {
+  if (audio_ != nullptr) audio_->SpeakerChanged(at_us, hz);
+}
+
+// Handles every event waiting; true when a keystroke entered the buffer.
+bool SdlBackend::Pump(Machine& machine, uint64_t until_us) {
+  SDL_Event event;
+  outputs_.clear();
+  if (woken_) {
+    woken_ = false;
+    Handle(woken_event_);
+  }
+  while (SDL_PollEvent(&event)) Handle(event);
+  keys_.Flush(outputs_);
+  if (outputs_.empty()) return false;
+  return Deliver(machine, pacer_.VirtualAt(MonotonicNs(), machine.now_us(), until_us));
+}
+
+void SdlBackend::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:  // also what SDL makes of SIGINT and SIGTERM
+      RequestStop();
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestStop();
+      if (video_ != nullptr) video_->Invalidate();
+      break;
+    case SDL_KEYDOWN:
+      keys_.KeyDown(event.key.keysym, event.key.repeat != 0, outputs_);
+      break;
+    case SDL_TEXTINPUT:
+      keys_.Text(event.text.text, outputs_);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      if (video_ != nullptr) video_->ResetTextures();
+      break;
+    default:
+      break;
+  }
+}
+
+bool SdlBackend::Deliver(Machine& machine, uint64_t at_us) {
+  bool pushed = false;
+  for (const KeyOutput& out : outputs_) {
+    switch (out.action) {
+      case KeyAction::kKey:
+        pushed |= machine.PushKey(out.key, at_us);
+        break;
+      case KeyAction::kScrollLock:
+        machine.ToggleScrollLock(at_us);
+        break;
+      case KeyAction::kScreenshot:
+        WriteScreenshotFile(machine);
+        break;
+      case KeyAction::kFullscreen:
+        if (video_ != nullptr) video_->ToggleFullscreen();
+        break;
+    }
+  }
+  return pushed;
+}
+
+void SdlBackend::PresentIfDue(const Machine& machine, int64_t now_ns) {
+  present_pending_ = false;
+  if (video_ == nullptr || !video_->Visible()) return;
+  if (!video_->Changed(FrameBuffer(), machine.display_palette())) return;
+  if (now_ns - last_present_ns_ < present_gap_ns_) {
+    present_pending_ = true;
+    return;
+  }
+  video_->Present(FrameBuffer(), machine.display_palette());
+  last_present_ns_ = now_ns;
+}
+
+int64_t SdlBackend::NextPresentNs() const {
+  return present_pending_ ? last_present_ns_ + present_gap_ns_
+                          : std::numeric_limits<int64_t>::max();
+}
+
+// Sleeps until `wake_ns` or until an event arrives, whichever comes first.
+void SdlBackend::SleepUntil(int64_t wake_ns) {
+  const int64_t now = MonotonicNs();
+  if (wake_ns <= now) return;
+  if (video_ != nullptr && wake_ns - now > kEventWaitMarginNs) {
+    const int64_t ms = (wake_ns - now - kEventWaitMarginNs / 2) / kNsPerMs;
+    woken_ = SDL_WaitEventTimeout(&woken_event_, static_cast<int>(std::max<int64_t>(ms, 1))) == 1;
+    return;
+  }
+  // Without a window, sleep in short steps so that a stop request (SIGINT) is seen.
+  SleepUntilNs(std::min(wake_ns, now + 100 * kNsPerMs));
+}
+
+void SdlBackend::WriteScreenshotFile(const Machine& machine) {
+  namespace fs = std::filesystem;
+  for (int n = 0; n < kMaxScreenshots; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vorbalix%03d.png", n);
+    const fs::path path = fs::path(options_.screenshot_dir) / name;
+    std::error_code error;
+    if (fs::exists(path, error) || error) continue;
+    if (WriteScreenshot(path.string(), FrameBuffer(), machine.display_palette())) {
+      Note("screenshot " + path.string());
+    } else {
+      Note("cannot write the screenshot " + path.string());
+    }
+    return;
+  }
+  Note("no free screenshot name left in " + options_.screenshot_dir);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeBackend(const Options& options) {
+  return std::make_unique<SdlBackend>(options);
+}
+
+}  // namespace platform::sdl

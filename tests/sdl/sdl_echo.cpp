@@ -1,0 +1,106 @@
+// A small program on the SDL backend: shows a known picture and echoes every keystroke it reads.
+//   sdl_echo [--scale N] [--aspect 4:3|1:1] [--filter sharp|nearest] [--shots DIR]
+// Prints "ready" once the picture is up, then one line per keystroke:
+//   "key SSCC scroll S full F at MS" (scan and character in hex, Scroll Lock, fullscreen, virtual
+//   ms).
+// 'c' turns colour 1 from red to cyan; Esc ends the program.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+constexpr uint8_t kPalette[][3] = {
+    {0, 0, 0}, {63, 0, 0}, {0, 42, 0}, {0, 0, 63}, {63, 63, 21},
+};
+
+// Top half: colour 1 left, colour 2 right; bottom half colour 3 with a stripe of colour 4 in
+// rows 190-199, where the aspect of the window shows.
+void DrawPattern() {
+  uint8_t* screen = platform::FrameBuffer();
+  for (int y = 0; y < platform::kScreenHeight; ++y) {
+    for (int x = 0; x < platform::kScreenWidth; ++x) {
+      uint8_t colour = y < 100 ? (x < 160 ? 1 : 2) : (y < 190 ? 3 : 4);
+      screen[y * platform::kScreenWidth + x] = colour;
+    }
+  }
+}
+
+bool Fullscreen() {
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool ParseArgs(int argc, char** argv, platform::sdl::Options* options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const std::string value = argv[i + 1];
+    if (name == "--scale") {
+      options->scale = std::stoi(value);
+    } else if (name == "--aspect") {
+      options->aspect = value == "1:1" ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3;
+    } else if (name == "--filter") {
+      options->filter =
+          value == "nearest" ? platform::sdl::Filter::kNearest : platform::sdl::Filter::kSharp;
+    } else if (name == "--shots") {
+      options->screenshot_dir = value;
+    } else {
+      return false;
+    }
+  }
+  return argc % 2 == 1;
+}
+
+int Run() {
+  platform::SetMode(platform::kModeGraphics);
+  if (platform::GetMode() != platform::kModeGraphics) {
+    std::printf("no graphics\n");
+    return 2;
+  }
+  uint8_t palette[platform::kPaletteBytes] = {};
+  std::memcpy(palette, kPalette, sizeof kPalette);
+  platform::SetPalette(palette);
+  DrawPattern();
+  platform::Delay(300);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (;;) {
+    const platform::Keystroke key = platform::ReadKey();
+    std::printf("key %02X%02X scroll %d full %d at %llu\n", key.scan, key.chr,
+                platform::ScrollLock() ? 1 : 0, Fullscreen() ? 1 : 0,
+                static_cast<unsigned long long>(platform::TheMachine().now_us() / 1000));
+    std::fflush(stdout);
+    if (key.chr == 0x1B) return 0;
+    if (key.chr == 'c') platform::SetPaletteEntry(1, 0, 63, 63);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::sdl::Options options;
+  if (!ParseArgs(argc, argv, &options)) {
+    std::fprintf(stderr,
+                 "usage: sdl_echo [--scale N] [--aspect 4:3|1:1] "
+                 "[--filter sharp|nearest] [--shots DIR]\n");
+    return 2;
+  }
+  platform::InstallMachine(std::make_unique<platform::Machine>(
+      platform::sdl::MakeBackend(options), platform::MachineOptions{}, platform::Script{}));
+  int status = 0;
+  try {
+    status = Run();
+  } catch (const platform::RunEnded& end) {
+    std::printf("ended\n");
+    status = end.status;
+  }
+  platform::InstallMachine(nullptr);
+  return status;
+}

@@ -1,0 +1,453 @@
+// The real window under Xvfb: keys sent with xdotool, the picture read back with xwd, F12 files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/sdl_video.h"
+
+extern char** environ;
+
+namespace platform::sdl {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return {};
+}
+
+// A child process that this test started; it is ended (by its pid) when the test is done.
+class Child {
+ public:
+  // Starts `args`; `out_fd`/`err_fd` replace its stdout and stderr when not -1, `keep_fd` stays
+  // open in it.
+  bool Start(const std::vector<std::string>& args, int out_fd = -1, int err_fd = -1) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) pid_ = -1;
+    return rc == 0;
+  }
+
+  // The exit status, or -1 if it has not ended within `timeout`.
+  int WaitExit(std::chrono::milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    while (pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (Clock::now() > until) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  void Signal(int sig) const {
+    if (pid_ > 0) kill(pid_, sig);
+  }
+
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (WaitExit(std::chrono::milliseconds(3000)) < 0 && pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Reads lines from a pipe with a deadline.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+  bool Next(std::string* line, std::chrono::milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    for (;;) {
+      const size_t newline = buffer_.find('\n');
+      if (newline != std::string::npos) {
+        *line = buffer_.substr(0, newline);
+        buffer_.erase(0, newline + 1);
+        return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[512];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+  std::string buffer_;
+};
+
+// Runs a shell command on the test's display and returns its standard output.
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+  pclose(pipe);
+  return out;
+}
+
+struct Rgb {
+  uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+std::string Show(const Rgb& c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+// A window's pixels from an xwd dump (ZPixmap, 24 or 32 bits per pixel, true colour).
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+uint32_t Be32(const std::string& s, size_t at) {
+  return (uint32_t{static_cast<uint8_t>(s[at])} << 24) |
+         (uint32_t{static_cast<uint8_t>(s[at + 1])} << 16) |
+         (uint32_t{static_cast<uint8_t>(s[at + 2])} << 8) |
+         uint32_t{static_cast<uint8_t>(s[at + 3])};
+}
+
+int Shift(uint32_t mask) {
+  return mask == 0 ? 0 : __builtin_ctz(mask);
+}
+
+bool ParseXwd(const std::string& data, Capture* capture) {
+  if (data.size() < 100) return false;
+  const uint32_t header_size = Be32(data, 0);
+  const uint32_t width = Be32(data, 16), height = Be32(data, 20);
+  const uint32_t byte_order = Be32(data, 28), bits_per_pixel = Be32(data, 44);
+  const uint32_t bytes_per_line = Be32(data, 48);
+  const uint32_t masks[3] = {Be32(data, 56), Be32(data, 60), Be32(data, 64)};
+  const uint32_t colours = Be32(data, 76);
+  const size_t start = header_size + size_t{colours} * 12;
+  if ((bits_per_pixel != 32 && bits_per_pixel != 24) || width == 0 || height == 0 ||
+      data.size() < start + size_t{bytes_per_line} * height)
+    return false;
+  capture->width = static_cast<int>(width);
+  capture->height = static_cast<int>(height);
+  capture->pixels.resize(size_t{width} * height);
+  const size_t bytes = bits_per_pixel / 8;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t at = start + size_t{y} * bytes_per_line + x * bytes;
+      uint32_t p = 0;
+      for (size_t k = 0; k < bytes; ++k) {
+        const uint32_t b = static_cast<uint8_t>(data[at + k]);
+        p |= byte_order == 0 ? b << (8 * k) : b << (8 * (bytes - 1 - k));
+      }
+      Rgb& c = capture->pixels[size_t{y} * width + x];
+      c.r = static_cast<uint8_t>((p & masks[0]) >> Shift(masks[0]));
+      c.g = static_cast<uint8_t>((p & masks[1]) >> Shift(masks[1]));
+      c.b = static_cast<uint8_t>((p & masks[2]) >> Shift(masks[2]));
+    }
+  }
+  return true;
+}
+
+bool ReadPng(const fs::path& path, Capture* capture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  capture->width = static_cast<int>(image.width);
+  capture->height = static_cast<int>(image.height);
+  capture->pixels.resize(rgb.size() / 3);
+  for (size_t i = 0; i < capture->pixels.size(); ++i)
+    capture->pixels[i] = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
+  return true;
+}
+
+// What sdl_echo draws: colour 1 top left, 2 top right, 3 bottom, 4 in rows 190-199.
+constexpr Rgb kRed{255, 0, 0}, kCyan{0, 255, 255}, kGreen{0, 170, 0}, kBlue{0, 0, 255},
+    kYellow{255, 255, 85}, kBlack{0, 0, 0};
+
+struct Probe {
+  int x, y;  // screen pixel
+  Rgb colour;
+};
+
+// Checks screen pixels (taken at their centres) in a capture of the whole window.
+void ExpectPicture(const Capture& window, Aspect aspect, Filter filter, Rgb top_left) {
+  const PictureLayout layout = LayoutPicture(window.width, window.height, aspect, filter);
+  const Probe probes[] = {
+      {80, 50, top_left},  {240, 50, kGreen}, {160, 150, kBlue}, {40, 196, kYellow},
+      {280, 196, kYellow}, {300, 185, kBlue}, {10, 5, top_left}, {310, 95, kGreen},
+  };
+  for (const Probe& p : probes) {
+    const int x = layout.dst.x + (2 * p.x + 1) * layout.dst.w / (2 * kScreenWidth);
+    const int y = layout.dst.y + (2 * p.y + 1) * layout.dst.h / (2 * kScreenHeight);
+    EXPECT_EQ(Show(window.At(x, y)), Show(p.colour))
+        << "screen " << p.x << "," << p.y << " at window " << x << "," << y;
+  }
+  if (layout.dst.y > 0) {
+    EXPECT_EQ(Show(window.At(window.width / 2, 0)), Show(kBlack)) << "border above";
+  }
+}
+
+class SdlWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FindOnPath("Xvfb").empty()) {
+      GTEST_SKIP() << "Xvfb is not installed: the window smoke test needs it (Debian: xvfb)";
+    }
+    for (const char* tool : {"xdotool", "xwd"}) {
+      ASSERT_FALSE(FindOnPath(tool).empty()) << tool
+                                             << " is not installed (Debian: xdotool, "
+                                                "x11-apps)";
+    }
+    StartXvfb();
+    shots_ = fs::temp_directory_path() / ("vorbalix-sdl-test-" + std::to_string(getpid()));
+    fs::remove_all(shots_);
+    fs::create_directories(shots_);
+  }
+
+  void TearDown() override {
+    echo_.reset();
+    if (out_fd_ >= 0) close(out_fd_);
+    xvfb_.reset();
+    if (!shots_.empty()) fs::remove_all(shots_);
+  }
+
+  // Starts Xvfb on a display number of its own choosing and points DISPLAY at it.
+  void StartXvfb() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    xvfb_ = std::make_unique<Child>();
+    ASSERT_TRUE(xvfb_->Start({FindOnPath("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen",
+                              "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                             null_fd, null_fd));
+    close(fds[1]);
+    close(null_fd);
+    LineReader reader(fds[0]);
+    std::string number;
+    const bool got = reader.Next(&number, std::chrono::seconds(20));
+    close(fds[0]);
+    ASSERT_TRUE(got) << "Xvfb did not report its display";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_VIDEODRIVER");
+  }
+
+  void StartEcho(const std::vector<std::string>& extra) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::vector<std::string> args = {SDL_ECHO_EXE, "--shots", shots_.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    echo_ = std::make_unique<Child>();
+    ASSERT_TRUE(echo_->Start(args, fds[1]));
+    close(fds[1]);
+    out_fd_ = fds[0];
+    reader_ = std::make_unique<LineReader>(out_fd_);
+    std::string line;
+    ASSERT_TRUE(reader_->Next(&line, std::chrono::seconds(30))) << "sdl_echo did not start";
+    ASSERT_EQ(line, "ready");
+    window_ = Shell("xdotool search --sync --name '^Vorbalix$' 2>/dev/null | head -n 1");
+    while (!window_.empty() && window_.back() == '\n') window_.pop_back();
+    ASSERT_FALSE(window_.empty()) << "no window named Vorbalix";
+    Shell("xdotool windowfocus " + window_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+
+  void Keys(const std::string& keys) { Shell("xdotool key --delay 80 " + keys); }
+
+  std::vector<std::string> Lines(size_t count) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (lines.size() < count && reader_->Next(&line, std::chrono::seconds(10)))
+      lines.push_back(line);
+    return lines;
+  }
+
+  Capture Window() {
+    Capture capture;
+    const std::string dump = Shell("xwd -silent -id " + window_);
+    EXPECT_TRUE(ParseXwd(dump, &capture))
+        << "cannot read the xwd dump (" << dump.size() << " bytes)";
+    return capture;
+  }
+
+  std::unique_ptr<Child> xvfb_;
+  std::unique_ptr<Child> echo_;
+  int out_fd_ = -1;
+  std::unique_ptr<LineReader> reader_;
+  std::string window_;
+  fs::path shots_;
+};
+
+struct Echo {
+  std::string code;  // "SSCC"
+  int scroll = -1, full = -1;
+  long long at_ms = -1;
+};
+
+Echo ParseEcho(const std::string& line) {
+  Echo e;
+  char code[8] = {};
+  if (std::sscanf(line.c_str(), "key %4s scroll %d full %d at %lld", code, &e.scroll, &e.full,
+                  &e.at_ms) == 4)
+    e.code = code;
+  return e;
+}
+
+TEST_F(SdlWindowTest, KeysPictureScreenshotsAndLayout) {
+  StartEcho({"--scale", "2"});
+  Capture window = Window();
+  ASSERT_EQ(window.width, 640);
+  ASSERT_EQ(window.height, 480);
+  ExpectPicture(window, Aspect::k4x3, Filter::kSharp, kRed);
+
+  Keys("Left Up Return a ctrl+c alt+x KP_Left F12 Scroll_Lock b F12 alt+Return c alt+shift d");
+  const bool russian = !FindOnPath("setxkbmap").empty();
+  if (russian) {
+    // The player's desktop switched to a Russian layout: the key right of L types "ж".
+    Shell("setxkbmap -layout ru");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Keys("Cyrillic_zhe Cyrillic_ZHE");
+    Shell("setxkbmap -layout us");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  Keys("Escape");
+
+  struct Expected {
+    const char* key;
+    const char* code;
+    int scroll, full;
+  };
+  std::vector<Expected> expected = {
+      {"Left", "4B00", 0, 0},
+      {"Up", "4800", 0, 0},
+      {"Return", "1C0D", 0, 0},
+      {"a", "1E61", 0, 0},
+      {"Ctrl+C", "2E03", 0, 0},
+      {"Alt+X", "2D00", 0, 0},
+      {"keypad 4, Num Lock off", "4B00", 0, 0},
+      {"b after Scroll Lock", "3062", 1, 0},
+      {"c after Alt+Enter", "2E63", 1, 1},
+      {"d after Alt+Shift", "2064", 0, 1},
+  };
+  if (russian) {
+    expected.push_back({"ж", "00A6", 0, 1});
+    expected.push_back({"Ж", "0086", 0, 1});
+  }
+  expected.push_back({"Esc", "011B", 0, 1});
+  const std::vector<std::string> lines = Lines(expected.size() + 1);
+  ASSERT_GE(lines.size(), expected.size());
+  long long last_ms = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Echo echo = ParseEcho(lines[i]);
+    EXPECT_EQ(echo.code, expected[i].code) << expected[i].key << ": " << lines[i];
+    EXPECT_EQ(echo.scroll, expected[i].scroll) << expected[i].key << ": " << lines[i];
+    EXPECT_EQ(echo.full, expected[i].full) << expected[i].key << ": " << lines[i];
+    // Virtual time runs with the wall clock while the program waits for keys.
+    EXPECT_GE(echo.at_ms, last_ms) << lines[i];
+    last_ms = echo.at_ms;
+  }
+  EXPECT_GE(ParseEcho(lines[expected.size() - 2]).at_ms - ParseEcho(lines[0]).at_ms, 500)
+      << "keys sent over a second arrived within half a second of virtual time";
+  EXPECT_EQ(echo_->WaitExit(std::chrono::seconds(10)), 0);
+
+  // F12 twice: two files with the exact screen, before colour 1 changed.
+  for (const char* name : {"vorbalix000.png", "vorbalix001.png"}) {
+    Capture shot;
+    ASSERT_TRUE(ReadPng(shots_ / name, &shot)) << name;
+    ASSERT_EQ(shot.width, kScreenWidth);
+    ASSERT_EQ(shot.height, kScreenHeight);
+    EXPECT_EQ(Show(shot.At(0, 0)), Show(kRed));
+    EXPECT_EQ(Show(shot.At(160, 99)), Show(kGreen));
+    EXPECT_EQ(Show(shot.At(159, 100)), Show(kBlue));
+    EXPECT_EQ(Show(shot.At(319, 199)), Show(kYellow));
+  }
+  EXPECT_FALSE(fs::exists(shots_ / "vorbalix002.png"));
+}
+
+// 'c' changes a palette entry and nothing else: the window shows it at the next wait.
+TEST_F(SdlWindowTest, PaletteChangeReachesTheWindow) {
+  StartEcho({"--scale", "2", "--aspect", "1:1", "--filter", "nearest"});
+  Capture window = Window();
+  ASSERT_EQ(window.width, 640);
+  ASSERT_EQ(window.height, 400);
+  ExpectPicture(window, Aspect::k1x1, Filter::kNearest, kRed);
+  Keys("c");
+  ASSERT_EQ(Lines(1).size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  window = Window();
+  ExpectPicture(window, Aspect::k1x1, Filter::kNearest, kCyan);
+}
+
+TEST_F(SdlWindowTest, ResizedWindowCentresThePicture) {
+  StartEcho({"--scale", "1"});
+  // xwd reads only what lies on the screen.
+  Shell("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ + " 900 500");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Capture window = Window();
+  ASSERT_EQ(window.width, 900);
+  ASSERT_EQ(window.height, 500);
+  ExpectPicture(window, Aspect::k4x3, Filter::kSharp, kRed);
+  EXPECT_EQ(Show(window.At(5, 250)), Show(kBlack)) << "border left of the picture";
+  EXPECT_EQ(Show(window.At(894, 250)), Show(kBlack)) << "border right of the picture";
+}
+
+// SIGTERM (as Ctrl+C gives SIGINT) ends the run through its normal exit path.
+TEST_F(SdlWindowTest, StopRequestEndsTheRun) {
+  StartEcho({"--scale", "1"});
+  echo_->Signal(SIGTERM);
+  const std::vector<std::string> lines = Lines(1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "ended");
+  EXPECT_EQ(echo_->WaitExit(std::chrono::seconds(10)), 0);
+}
+
+}  // namespace
+}  // namespace platform::sdl
