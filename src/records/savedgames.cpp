@@ -1,1 +1,257 @@
-// (to be written)
+// The five saved-game slots of games.dat: the list screen, saving, checking and loading a slot.
+#include "records/savedgames.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dialog/dialogs.h"
+#include "dialog/keyboard.h"
+#include "draw/sprites.h"
+#include "records/datafiles.h"
+#include "records/gameslot.h"
+#include "records/safefiles.h"
+#include "records/scores.h"
+#include "screen/cp866.h"
+#include "screen/palette.h"
+#include "screen/text.h"
+
+namespace vorbalix {
+
+char GameName[kSlots][kSlotNameBytes] = {};
+
+namespace {
+
+constexpr auto kNamePrompt = CP866("Введите имя и нажмите $Enter$");
+constexpr int16_t kListX = 190;
+constexpr int16_t kListY = 50;
+constexpr int16_t kListStep = 12;
+constexpr int16_t kMarkerX1 = 170;
+constexpr int16_t kMarkerX2 = 186;
+constexpr uint8_t kListColor = 15;
+
+// The places every game starts from (den, hero's start) and the state of a new game.
+constexpr Object kStartHero{111, 153, DIR_RIGHT, SPR_HERO_RIGHT, FLIP_NONE, 0};
+constexpr Object kStartMonsters[kMonsters] = {
+    {87, 140, DIR_NONE, 11, +1, 0},
+    {91, 153, DIR_NONE, 12, -1, 0},
+    {87, 166, DIR_NONE, 13, +1, 0},
+    {91, 153, DIR_NONE, 14, -1, 0},
+};
+
+PartyRecord StartState() {
+  PartyRecord state{};
+  state.MazeNo = 1;
+  state.LevelNo = 1;
+  state.ColorSetNo = 1;
+  state.SoundOn = 1;
+  state.Hunting = 1;
+  state.Lives = 3;
+  state.Tempo = 18;
+  state.DotsLeft = 182;
+  state.ReleaseTimer = 72;
+  state.BonusTimer = 630;
+  state.FruitTimer = 810;
+  return state;
+}
+
+void PutI16(uint8_t* out, int16_t v) {
+  out[0] = static_cast<uint8_t>(v);
+  out[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+
+int16_t GetI16(const uint8_t* in) {
+  return static_cast<int16_t>(in[0] | in[1] << 8);
+}
+
+bool HasSprite(uint8_t code) {
+  return code < kSpriteCount || code == CELL_TUNNEL || code >= CELL_PILL;
+}
+
+bool OnScreen(const Object& actor) {
+  return actor.Y >= 0 && actor.Y + kSpriteHeight <= 200 && actor.X >= 0 &&
+         actor.X + kSpriteWidth <= 320;
+}
+
+// A fruit or bonus item lying on the maze sits exactly on a grid cell, and what it covers is
+// written back into that cell when it goes.
+bool ItemPlaceHolds(uint8_t state, int16_t y, int16_t x, uint8_t under) {
+  if (state != 1) return true;
+  const bool row_ok = y >= GetRowCoord(0) && y <= GetRowCoord(kRows - 1) && (y - 12) % 11 == 0;
+  const bool col_ok = x >= GetColCoord(0) && x <= GetColCoord(kCols - 1) && (x - 10) % 13 == 0;
+  return row_ok && col_ok && HasSprite(under);
+}
+
+SlotFault CheckActors(const GameSlot& slot) {
+  const Object* actors[1 + kMonsters] = {&slot.Hero, &slot.Monsters[0], &slot.Monsters[1],
+                                         &slot.Monsters[2], &slot.Monsters[3]};
+  for (const Object* actor : actors) {
+    if (!OnScreen(*actor)) return SlotFault::kPosition;
+    if (actor->Dir > DIR_DOWN) return SlotFault::kDirection;
+    if (actor->Sprite >= kSpriteCount) return SlotFault::kSprite;
+  }
+  if (slot.Hero.Aux < FLIP_NONE || slot.Hero.Aux > FLIP_BOTH) return SlotFault::kAux;
+  int out = 0;
+  for (const Object& monster : slot.Monsters) {
+    if (monster.Aux != 1 && monster.Aux != -1) return SlotFault::kAux;
+    if (monster.Dir != DIR_NONE) ++out;
+  }
+  if (slot.State.ActiveMonsters != out) return SlotFault::kActiveMonsters;
+  return SlotFault::kPossible;
+}
+
+SlotFault CheckState(const PartyRecord& s) {
+  if (s.MazeNo == 0 || s.ColorSetNo == 0) return SlotFault::kMazeOrColorSet;
+  if (s.Tempo <= 0) return SlotFault::kTempo;
+  if (s.DotsLeft < 0) return SlotFault::kDotsLeft;
+  if (s.Lives > 99) return SlotFault::kLives;
+  if (s.Bombs > 99) return SlotFault::kBombs;
+  if (s.EatenCount > kMonsters) return SlotFault::kEatenCount;
+  if (s.BonusState > 2 || s.FruitState > 2) return SlotFault::kItemState;
+  if (!ItemPlaceHolds(s.BonusState, s.BonusY, s.BonusX, s.BonusUnder) ||
+      !ItemPlaceHolds(s.FruitState, s.FruitY, s.FruitX, s.FruitUnder)) {
+    return SlotFault::kItemPlace;
+  }
+  const bool known_effect = s.Effect == EFFECT_NONE || s.Effect == EFFECT_FREEZE ||
+                            s.Effect == EFFECT_HIDEWALLS || s.Effect == EFFECT_RELEASE;
+  return known_effect ? SlotFault::kPossible : SlotFault::kEffect;
+}
+
+void ShowSlotNames() {
+  for (int n = 0; n < kSlots; ++n) {
+    char* name = GameName[n];
+    std::memset(name, 0, kSlotNameBytes);
+    if (std::fseek(fGames, kGameSlotBytes * n, SEEK_SET) == 0) {
+      static_cast<void>(std::fread(name, 1, kSlotNameBytes, fGames));
+    }
+    name[kSlotNameBytes - 1] = 0;  // a name without its terminator stays within its field
+    Print(kListX, static_cast<int16_t>(kListY + kListStep * n), kListColor, kListColor, name);
+  }
+}
+
+void MoveMarker(int n, int16_t dy) {
+  const int16_t top = static_cast<int16_t>(kListY + kListStep * n);
+  MoveSelector(kMarkerX1, top, kMarkerX2, static_cast<int16_t>(top + kListStep), dy);
+}
+
+// The slot chosen with the cursor keys and Enter, or -1 for Esc.
+int ChooseSlot() {
+  int n = 0;
+  for (;;) {
+    const uint16_t key = Get_Key();
+    if (key == KEY_UP && n > 0) {
+      MoveMarker(n--, -kListStep);
+    } else if (key == KEY_DOWN && n < kSlots - 1) {
+      MoveMarker(n++, kListStep);
+    } else if (key == KEY_ESC) {
+      return -1;
+    } else if (key == KEY_ENTER) {
+      return n;
+    }
+  }
+}
+
+}  // namespace
+
+void PackGameSlot(const GameSlot& slot, uint8_t* out503) {
+  std::memcpy(out503, slot.Name, kSlotNameBytes);
+  std::memcpy(out503 + kSlotGridAt, slot.Grid, kCells);
+  for (int k = 0; k < 6; ++k) PutI16(out503 + kSlotPortsAt + 2 * k, slot.Tunnels[k]);
+  PackObject(slot.Hero, out503 + kSlotManAt);
+  for (int i = 0; i < kMonsters; ++i) {
+    PackObject(slot.Monsters[i], out503 + kSlotChapAt + kObjectBytes * i);
+  }
+  PackParty(slot.State, out503 + kSlotPartyAt);
+}
+
+GameSlot UnpackGameSlot(const uint8_t* in503) {
+  GameSlot slot{};
+  std::memcpy(slot.Name, in503, kSlotNameBytes);
+  slot.Name[kSlotNameBytes - 1] = 0;
+  std::memcpy(slot.Grid, in503 + kSlotGridAt, kCells);
+  for (int k = 0; k < 6; ++k) slot.Tunnels[k] = GetI16(in503 + kSlotPortsAt + 2 * k);
+  slot.Hero = UnpackObject(in503 + kSlotManAt);
+  for (int i = 0; i < kMonsters; ++i) {
+    slot.Monsters[i] = UnpackObject(in503 + kSlotChapAt + kObjectBytes * i);
+  }
+  slot.State = UnpackParty(in503 + kSlotPartyAt);
+  return slot;
+}
+
+GameSlot EmptyGameSlot(const uint8_t* grid) {
+  GameSlot slot{};
+  std::memcpy(slot.Name, "Void", 4);
+  std::memcpy(slot.Grid, grid, kCells);
+  slot.Hero = kStartHero;
+  std::copy(std::begin(kStartMonsters), std::end(kStartMonsters), slot.Monsters);
+  slot.State = StartState();
+  return slot;
+}
+
+SlotFault CheckGameSlot(const GameSlot& slot) {
+  if (!std::all_of(std::begin(slot.Grid), std::end(slot.Grid), HasSprite)) {
+    return SlotFault::kCellCode;
+  }
+  const auto in_range = [](int16_t v) { return v >= 0 && v <= 16 * 11; };
+  if (!std::all_of(std::begin(slot.Tunnels), std::end(slot.Tunnels), in_range)) {
+    return SlotFault::kTunnel;
+  }
+  const SlotFault actors = CheckActors(slot);
+  return actors != SlotFault::kPossible ? actors : CheckState(slot.State);
+}
+
+uint8_t SelectGame(uint8_t saving) {
+  if (GamesFile != 1 || fGames == nullptr) return 0;
+  if (ReadPCX("list.dat") != PCX_OK) return 0;
+  ShowSlotNames();
+  const int n = ChooseSlot();
+  if (n < 0) return 0;
+  if (saving) {
+    Print(8, 190, kListColor, kListColor, kNamePrompt);
+    InputName(kListX, static_cast<int16_t>(kListY + kListStep * n), GameName[n],
+              kSlotNameBytes - 1);
+  }
+  return static_cast<uint8_t>(n + 1);
+}
+
+void SaveGame(int16_t slot) {
+  if (slot < 0 || slot >= kSlots || fGames == nullptr) return;
+  // The stored timers are the ticks left; the FreeTime that follows turns them back.
+  for (int k = 0; k < kTimerCount; ++k) {
+    TimerField(Party, k) = static_cast<uint16_t>(SaveTime[k]);
+  }
+  GameSlot record{};
+  std::memcpy(record.Name, GameName[slot], kSlotNameBytes);
+  record.Name[kSlotNameBytes - 1] = 0;
+  std::memcpy(record.Grid, Level, kCells);
+  std::copy(std::begin(Ports), std::end(Ports), record.Tunnels);
+  record.Hero = Man;
+  std::copy(std::begin(Chap), std::end(Chap), record.Monsters);
+  record.State = Party;
+  uint8_t bytes[kSlotBytes];
+  PackGameSlot(record, bytes);
+  WriteSlotJournaled(fGames, slot, bytes);
+}
+
+uint8_t LoadGame(int16_t slot) {
+  if (slot < 0 || slot >= kSlots || fGames == nullptr) return 0;
+  uint8_t bytes[kSlotBytes];
+  if (std::fseek(fGames, kGameSlotBytes * slot, SEEK_SET) != 0 ||
+      std::fread(bytes, 1, kSlotBytes, fGames) != static_cast<size_t>(kSlotBytes)) {
+    return 0;
+  }
+  const GameSlot record = UnpackGameSlot(bytes);
+  // An impossible record is refused whole: the game in progress stays as it was.
+  if (CheckGameSlot(record) != SlotFault::kPossible) return 0;
+  std::memcpy(GameName[slot], record.Name, kSlotNameBytes);
+  std::memcpy(Level, record.Grid, kCells);
+  std::copy(std::begin(record.Tunnels), std::end(record.Tunnels), Ports);
+  Man = record.Hero;
+  std::copy(std::begin(record.Monsters), std::end(record.Monsters), Chap);
+  Party = record.State;
+  for (int k = 0; k < kTimerCount; ++k) {
+    SaveTime[k] = static_cast<int16_t>(TimerField(Party, k));
+  }
+  return 1;
+}
+
+}  // namespace vorbalix

@@ -1,1 +1,214 @@
-// (to be written)
+// The table of the ten best scores: its stored form, the table screen, the name editor, dates.
+#include "records/scores.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "dialog/keyboard.h"
+#include "draw/mazedraw.h"
+#include "game/party.h"
+#include "records/datafiles.h"
+#include "records/safefiles.h"
+#include "screen/cp866.h"
+#include "screen/graph.h"
+#include "screen/palette.h"
+#include "screen/text.h"
+
+namespace vorbalix {
+
+ScoreEntry Best[kBestCount] = {};
+
+namespace {
+
+constexpr auto kNamePrompt = CP866("Введите имя и нажмите $Enter$");
+constexpr int kNameChars = 11;
+constexpr int16_t kTableTop = 60;
+constexpr int16_t kRowStep = 12;
+constexpr uint8_t kTextColor = 15;
+// Past this a top.dat is rewritten in place rather than copied whole with its tail.
+constexpr long kCopyLimit = 1 << 20;
+
+// Ten digits and the terminator: a 32-bit value from a damaged file is shown whole.
+char NumText[11];
+
+void PutU32(uint8_t* out, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+uint32_t GetU32(const uint8_t* in) {
+  return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
+}
+
+bool Accepted(uint16_t key) {
+  const auto in = [key](uint16_t low, uint16_t high) { return key >= low && key <= high; };
+  return in(0x41, 0x5A) || in(0x61, 0x7A) || in(0x30, 0x39) || in(0x80, 0xAF) || in(0xE0, 0xF0) ||
+         key == 0x20;
+}
+
+void ClearField(int16_t x, int16_t y, int16_t max) {
+  bar(x, y, static_cast<int16_t>(x + 8 * max), static_cast<int16_t>(y + 11), 0);
+}
+
+void PrintEntry(int k) {
+  const ScoreEntry& entry = Best[k];
+  const int16_t y = static_cast<int16_t>(kTableTop + kRowStep * k);
+  Print(8, y, kTextColor, kTextColor, entry.PlayerName);
+  ultoa_(entry.Points, NumText, 0);
+  Print(104, y, kTextColor, kTextColor, NumText);
+  ultoa_(entry.LevelReached, NumText, 0);
+  Print(192, y, kTextColor, kTextColor, NumText);
+  FormDate(entry.Day, entry.Month, entry.Year, NumText);
+  Print(240, y, kTextColor, kTextColor, NumText);
+}
+
+void PackTable(uint8_t* out240) {
+  for (int k = 0; k < kBestCount; ++k) PackScoreEntry(Best[k], out240 + kScoreRecordBytes * k);
+}
+
+bool WriteTableInPlace() {
+  uint8_t bytes[kScoreFileBytes];
+  PackTable(bytes);
+  if (std::fseek(fScore, 0, SEEK_SET) != 0) return false;
+  const bool written = std::fwrite(bytes, 1, sizeof bytes, fScore) == sizeof bytes;
+  return SyncFile(fScore) && written;
+}
+
+// The whole table goes to disk as one replacement of top.dat; bytes past the table stay.
+void SaveScoreTable() {
+  if (fScore == nullptr) return;
+  long size = 0;
+  if (std::fseek(fScore, 0, SEEK_END) == 0) size = std::ftell(fScore);
+  if (size > kCopyLimit) {
+    WriteTableInPlace();
+    return;
+  }
+  std::vector<uint8_t> content(static_cast<size_t>(std::max(size, kScoreFileBytes)), 0);
+  if (size > kScoreFileBytes && std::fseek(fScore, kScoreFileBytes, SEEK_SET) == 0) {
+    const size_t tail = static_cast<size_t>(size - kScoreFileBytes);
+    if (std::fread(content.data() + kScoreFileBytes, 1, tail, fScore) != tail) {
+      WriteTableInPlace();
+      return;
+    }
+  }
+  PackTable(content.data());
+  if (!ReplaceFile(kScoreName, content.data(), content.size())) {
+    WriteTableInPlace();  // a directory we cannot write: the old way, still synced
+    return;
+  }
+  std::fclose(fScore);
+  fScore = std::fopen(kScoreName, "r+b");
+}
+
+}  // namespace
+
+void PackScoreEntry(const ScoreEntry& entry, uint8_t* out24) {
+  std::memcpy(out24, entry.PlayerName, sizeof entry.PlayerName);
+  PutU32(out24 + 12, entry.Points);
+  PutU32(out24 + 16, entry.LevelReached);
+  out24[20] = entry.Day;
+  out24[21] = entry.Month;
+  out24[22] = static_cast<uint8_t>(entry.Year);
+  out24[23] = static_cast<uint8_t>(entry.Year >> 8);
+}
+
+ScoreEntry UnpackScoreEntry(const uint8_t* in24) {
+  ScoreEntry entry{};
+  std::memcpy(entry.PlayerName, in24, sizeof entry.PlayerName);
+  entry.PlayerName[kNameChars] = 0;  // a name without its terminator stays within its field
+  entry.Points = GetU32(in24 + 12);
+  entry.LevelReached = GetU32(in24 + 16);
+  entry.Day = in24[20];
+  entry.Month = in24[21];
+  entry.Year = static_cast<uint16_t>(in24[22] | in24[23] << 8);
+  return entry;
+}
+
+void WriteScoreTable() {
+  if (ScoreFile == 0) return;
+  const uint32_t score = Party.Score;
+  if (score == 0) return;
+  int i = 0;
+  while (i < kBestCount && Best[i].Points > score) ++i;
+  if (i == kBestCount) return;
+  for (int k = kBestCount - 1; k > i; --k) Best[k] = Best[k - 1];
+  GetDate();
+  ScoreEntry& entry = Best[i];
+  // Until a name is typed the entry has none, not the name of the entry it displaced.
+  std::memset(entry.PlayerName, 0, sizeof entry.PlayerName);
+  entry.Points = score;
+  entry.LevelReached = Party.LevelNo;
+  entry.Day = DAY;
+  entry.Month = MON;
+  entry.Year = YEAR;
+  ShowScoreTable(static_cast<int16_t>(i));
+}
+
+void ShowScoreTable(int16_t row) {
+  if (ReadPCX("best.dat") != PCX_OK) return;
+  bar(0, 54, kMaxX, kMaxY, 0);
+  if (ScoreFile == 1) {
+    Window(2, 54, 312, 184, 255, 0);
+    for (int k = 0; k < kBestCount; ++k) PrintEntry(k);
+    if (row >= 0 && row < kBestCount) {
+      Print(8, 190, kTextColor, 11, kNamePrompt);
+      Best[row].PlayerName[0] = 0;
+      InputName(8, static_cast<int16_t>(kTableTop + kRowStep * row), Best[row].PlayerName,
+                kNameChars);
+      SaveScoreTable();
+      Set_Key(1, KEY_ENTER);
+    }
+  }
+  Get_Key();
+  Clear_Buf();
+}
+
+uint16_t InputName(int16_t x, int16_t y, char* text, int16_t max) {
+  max = std::max<int16_t>(max, 0);
+  int16_t position = 0;
+  if (text[0] == 0) {
+    ClearField(x, y, max);
+  } else {
+    position = static_cast<int16_t>(strnlen(text, static_cast<size_t>(max)));
+    text[position] = 0;
+  }
+  for (;;) {
+    Print(x, y, kTextColor, kTextColor, text);
+    ShowCursor(x, y, position);
+    const uint16_t key = Get_Key();
+    ShowCursor(x, y, position);
+    if (key == KEY_BACKSPACE) {
+      if (position > 0) {
+        text[position - 1] = 0;
+        ClearField(x, y, max);
+        --position;
+      }
+    } else if (key == KEY_ENTER || key == KEY_ESC) {
+      return key;  // Esc keeps the text as typed
+    } else if (position < max && Accepted(key)) {
+      text[position++] = static_cast<char>(key);
+      text[position] = 0;
+    }
+  }
+}
+
+void ShowCursor(int16_t x, int16_t y, int16_t position) {
+  const int16_t left = static_cast<int16_t>(x + 8 * position);
+  chand(left, y, static_cast<int16_t>(left + 1), static_cast<int16_t>(y + 8), 255, 2);
+}
+
+void FormDate(uint8_t day, uint8_t month, uint16_t year, char* text) {
+  // Two digits each; a damaged date from the file shows its last two and stays in its 8 bytes.
+  const auto two = [](char* at, unsigned value) {
+    at[0] = static_cast<char>('0' + value / 10 % 10);
+    at[1] = static_cast<char>('0' + value % 10);
+  };
+  two(text, day);
+  text[2] = '/';
+  two(text + 3, month);
+  text[5] = '/';
+  two(text + 6, year % 100u);
+  text[8] = 0;
+}
+
+}  // namespace vorbalix

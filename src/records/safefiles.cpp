@@ -1,0 +1,204 @@
+// Crash-safe writing of the data files: whole-file replacement, the saved-game journal, kept
+// copies.
+#include "records/safefiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "records/datafiles.h"
+
+namespace vorbalix {
+
+void (*OnWritePoint)(WritePoint point) = nullptr;
+
+namespace {
+
+constexpr uint8_t kJournalMagic[4] = {'V', 'X', 'J', '1'};
+constexpr size_t kSlotBytes = static_cast<size_t>(kGameSlotBytes);
+static_assert(kJournalBytes == sizeof(kJournalMagic) + 2 + kSlotBytes + 4);
+
+void Reached(WritePoint point) {
+  if (OnWritePoint != nullptr) OnWritePoint(point);
+}
+
+std::string DirectoryOf(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// A rename or an unlink is durable only once the directory itself is synced.
+void SyncDirectoryOf(const std::string& name) {
+  const int fd = open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes a new file that must not exist yet (O_EXCL), syncs it; false on any failure.
+bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size, mode_t mode) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
+  close(fd);
+  if (!ok) unlink(name.c_str());
+  return ok;
+}
+
+bool ReadWholeFile(const char* name, std::vector<uint8_t>& out, size_t limit) {
+  FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return false;
+  out.clear();
+  uint8_t chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    out.insert(out.end(), chunk, chunk + n);
+    if (out.size() > limit) break;
+  }
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
+}
+
+void PutU16(uint8_t* out, uint16_t v) {
+  out[0] = static_cast<uint8_t>(v);
+  out[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(uint8_t* out, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+uint32_t GetU32(const uint8_t* in) {
+  return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
+}
+
+// The journal's slot number, or -1 when the journal is torn or not ours.
+int CheckJournal(const std::vector<uint8_t>& j) {
+  if (j.size() != kJournalBytes) return -1;
+  for (size_t k = 0; k < sizeof kJournalMagic; ++k) {
+    if (j[k] != kJournalMagic[k]) return -1;
+  }
+  const size_t body = kJournalBytes - 4;
+  if (Crc32(j.data(), body) != GetU32(j.data() + body)) return -1;
+  const int slot = j[4] | j[5] << 8;
+  return slot < kGamesFileBytes / kGameSlotBytes ? slot : -1;
+}
+
+bool WriteSlotInPlace(FILE* games, int slot, const uint8_t* bytes503) {
+  if (std::fseek(games, kGameSlotBytes * slot, SEEK_SET) != 0) return false;
+  const bool written = std::fwrite(bytes503, 1, kSlotBytes, games) == kSlotBytes;
+  return SyncFile(games) && written;
+}
+
+}  // namespace
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+bool Replaceable(const char* name) {
+  if (access(name, F_OK) != 0) return errno == ENOENT;
+  const int fd = open(name, O_WRONLY);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool ReplaceFile(const char* name, const uint8_t* data, size_t size) {
+  if (!Replaceable(name)) return false;
+  mode_t mode = 0666;
+  struct stat old {};
+  if (stat(name, &old) == 0) mode = old.st_mode & 07777;
+  const std::string temp = std::string(name) + ".tmp";
+  unlink(temp.c_str());  // a leftover of an interrupted replacement holds nothing of value
+  if (!WriteNewFile(temp, data, size, mode)) return false;
+  chmod(temp.c_str(), mode);  // the umask must not narrow what the old file allowed
+  Reached(WritePoint::kTempWritten);
+  if (std::rename(temp.c_str(), name) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  SyncDirectoryOf(name);
+  return true;
+}
+
+bool KeepDamagedCopy(const char* name) {
+  std::vector<uint8_t> content;
+  if (!ReadWholeFile(name, content, static_cast<size_t>(-1))) return false;
+  struct stat old {};
+  const mode_t mode = stat(name, &old) == 0 ? (old.st_mode & 0777) : 0666;
+  const std::string base = std::string(name) + ".damaged";
+  for (int n = 0; n < 10000; ++n) {
+    const std::string kept = n == 0 ? base : base + std::to_string(n);
+    if (WriteNewFile(kept, content.data(), content.size(), mode)) {
+      SyncDirectoryOf(kept);
+      Reached(WritePoint::kCopyKept);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503) {
+  if (games == nullptr || slot < 0 || slot >= kGamesFileBytes / kGameSlotBytes) return false;
+  uint8_t journal[kJournalBytes];
+  std::copy(std::begin(kJournalMagic), std::end(kJournalMagic), journal);
+  PutU16(journal + 4, static_cast<uint16_t>(slot));
+  std::copy(bytes503, bytes503 + kSlotBytes, journal + 6);
+  PutU32(journal + kJournalBytes - 4, Crc32(journal, kJournalBytes - 4));
+  unlink(kJournalName);
+  // Without a journal (a directory we cannot write) the save still goes in, only less safely.
+  const bool journaled = WriteNewFile(kJournalName, journal, kJournalBytes, 0666);
+  if (journaled) SyncDirectoryOf(kJournalName);
+  Reached(WritePoint::kJournalWritten);
+  const bool ok = WriteSlotInPlace(games, slot, bytes503);
+  Reached(WritePoint::kSlotWritten);
+  if (journaled && ok) {
+    unlink(kJournalName);
+    SyncDirectoryOf(kJournalName);
+  }
+  return ok;
+}
+
+void RecoverJournal(const char* games_name) {
+  std::vector<uint8_t> journal;
+  if (!ReadWholeFile(kJournalName, journal, kJournalBytes)) return;
+  const int slot = CheckJournal(journal);
+  if (slot >= 0) {
+    FILE* games = std::fopen(games_name, "r+b");
+    if (games == nullptr) return;  // kept for a later start that can apply it
+    const bool sized = std::fseek(games, 0, SEEK_END) == 0 && std::ftell(games) == kGamesFileBytes;
+    const bool applied = sized && WriteSlotInPlace(games, slot, journal.data() + 6);
+    std::fclose(games);
+    if (sized && !applied) return;
+  }
+  unlink(kJournalName);
+  SyncDirectoryOf(kJournalName);
+}
+
+}  // namespace vorbalix

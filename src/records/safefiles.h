@@ -1,0 +1,48 @@
+// Crash-safe writing of the data files: whole-file replacement, the saved-game journal, kept
+// copies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace vorbalix {
+
+constexpr const char* kLevelsName = "levels.dat";
+constexpr const char* kScoreName = "top.dat";
+constexpr const char* kGamesName = "games.dat";
+constexpr const char* kColorsName = "colors.dat";
+constexpr const char* kJournalName = "games.dat.journal";
+constexpr size_t kJournalBytes = 4 + 2 + 503 + 4;  // magic, slot, the slot's bytes, checksum
+
+// Points in the writing of the files at which a test may stop the process.
+enum class WritePoint {
+  kCopyKept,        // a damaged file has been copied under its kept name
+  kTempWritten,     // the new content is in the temporary file, not yet renamed
+  kJournalWritten,  // the journal of a slot is on disk, the slot itself not yet touched
+  kSlotWritten,     // the slot is written in place, the journal not yet removed
+};
+extern void (*OnWritePoint)(WritePoint point);
+
+// True when `name` is missing or can be opened for writing, so it may be replaced.
+bool Replaceable(const char* name);
+
+// Puts `size` bytes as the new content of `name`: a temporary file in the same directory,
+// synced, renamed over the old name, the directory synced. False when that could not be done;
+// `name` then holds its old content.
+bool ReplaceFile(const char* name, const uint8_t* data, size_t size);
+
+// Copies the file under the first free name of name.damaged, name.damaged1, name.damaged2, ...
+// and syncs it. False when the copy could not be made.
+bool KeepDamagedCopy(const char* name);
+
+// Writes one slot of games.dat in place at offset 503 x slot, behind a journal.
+bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503);
+
+// At start-up: a whole journal is applied to games.dat, a torn one removed.
+void RecoverJournal(const char* games_name);
+
+// The journal's checksum (CRC-32).
+uint32_t Crc32(const uint8_t* data, size_t size);
+
+}  // namespace vorbalix

@@ -1,0 +1,331 @@
+// The score table: where a score goes, the name editor, the table screen and top.dat.
+#include "records_fixture.h"
+#include "screen/cp866.h"
+
+namespace vorbalix::testing {
+namespace {
+
+class ScoreTable : public RecordsTest {
+ protected:
+  // A table whose points fall from 900 to 0 by 100, each entry named after its place.
+  static void FillTable() {
+    for (int k = 0; k < kBestCount; ++k) {
+      Best[k] = ScoreEntry{};
+      std::snprintf(Best[k].PlayerName, sizeof Best[k].PlayerName, "P%d", k);
+      Best[k].Points = static_cast<uint32_t>(900 - 100 * k);
+    }
+  }
+
+  static std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const ScoreEntry& entry : Best) names.emplace_back(entry.PlayerName);
+    return names;
+  }
+
+  // The table on disk, as the game would read it at the next start.
+  static std::vector<ScoreEntry> TopDat() {
+    const Bytes bytes = ReadBytes("top.dat");
+    std::vector<ScoreEntry> entries;
+    for (size_t at = 0; at + 24 <= 240 && at + 24 <= bytes.size(); at += 24) {
+      entries.push_back(UnpackScoreEntry(bytes.data() + at));
+    }
+    return entries;
+  }
+};
+
+TEST_F(ScoreTable, EntryPacksLittleEndianFieldByField) {
+  ScoreEntry entry{};
+  std::memcpy(entry.PlayerName, "Ann", 4);
+  entry.Points = 0x01020304;
+  entry.LevelReached = 0x0A0B0C0D;
+  entry.Day = 5;
+  entry.Month = 3;
+  entry.Year = 2001;
+  uint8_t bytes[24];
+  PackScoreEntry(entry, bytes);
+  const Bytes expected = {'A', 'n', 'n', 0, 0,   0,   0,   0,   0, 0, 0,    0,
+                          4,   3,   2,   1, 0xD, 0xC, 0xB, 0xA, 5, 3, 0xD1, 0x07};
+  EXPECT_EQ(Bytes(bytes, bytes + 24), expected);
+  const ScoreEntry back = UnpackScoreEntry(bytes);
+  EXPECT_STREQ(back.PlayerName, "Ann");
+  EXPECT_EQ(back.Points, entry.Points);
+  EXPECT_EQ(back.LevelReached, entry.LevelReached);
+  EXPECT_EQ(back.Year, 2001);
+}
+
+TEST_F(ScoreTable, NameWithoutTerminatorIsCutToElevenCharacters) {
+  Bytes record(24, 'W');
+  const ScoreEntry entry = UnpackScoreEntry(record.data());
+  EXPECT_EQ(std::string(entry.PlayerName), std::string(11, 'W'));
+}
+
+TEST_F(ScoreTable, WhereANewScoreGoes) {
+  struct Case {
+    uint32_t score;
+    int place;  // -1: not entered
+  };
+  // Equal points go above the entry that has them.
+  const Case cases[] = {{1000, 0}, {900, 0}, {601, 3}, {600, 3},
+                        {599, 4},  {1, 9},   {0, -1},  {100, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    ScoreFile = 1;
+    FillTable();
+    const std::vector<std::string> before = Names();
+    Party.Score = c.score;
+    Party.LevelNo = 7;
+    WriteScoreTable();  // no best.dat: the entry is made in memory only
+    if (c.place < 0) {
+      EXPECT_EQ(Names(), before);
+      continue;
+    }
+    EXPECT_EQ(Best[c.place].Points, c.score);
+    EXPECT_EQ(Best[c.place].LevelReached, 7u);
+    EXPECT_EQ(Best[c.place].Day, 5);
+    EXPECT_EQ(Best[c.place].Month, 3);
+    EXPECT_EQ(Best[c.place].Year, 2001);
+    EXPECT_STREQ(Best[c.place].PlayerName, "");  // not the name of the entry it displaced
+    for (int k = 0; k < c.place; ++k) EXPECT_EQ(Names()[k], before[k]);
+    for (int k = c.place + 1; k < kBestCount; ++k) EXPECT_EQ(Names()[k], before[k - 1]);
+  }
+}
+
+TEST_F(ScoreTable, ZeroPointsTableTakesAFirstScoreOfFive) {
+  OpenFiles();
+  Party.Score = 5;
+  WriteScoreTable();
+  EXPECT_EQ(Best[0].Points, 5u);
+  for (int k = 1; k < kBestCount; ++k) EXPECT_EQ(Best[k].Points, 0u);
+}
+
+TEST_F(ScoreTable, NothingHappensWithoutTheScoreFile) {
+  FillTable();
+  ScoreFile = 0;
+  Party.Score = 5000;
+  WriteScoreTable();
+  EXPECT_EQ(Best[0].Points, 900u);
+}
+
+TEST_F(ScoreTable, NameEntryWritesTheWholeTableToDiskAtOnce) {
+  Bytes old;
+  for (int k = 0; k < kBestCount; ++k) {
+    const uint8_t record[24] = {'O', 'l', 'd', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    old.insert(old.end(), record, record + 24);
+  }
+  old.insert(old.end(), 60, 0xEE);  // 60 bytes past the table that must stay
+  WriteBytes("top.dat", old);
+  OpenFiles();
+  WritePicture("best.dat");
+  Party.Score = 1234;
+  Party.LevelNo = 3;
+  Keys({Char('B'), Char('o'), Char('b'), kEnter});
+  WriteScoreTable();
+  // On disk now, through a reader of its own, while the game still holds the file open.
+  const std::vector<ScoreEntry> disk = TopDat();
+  ASSERT_EQ(disk.size(), 10u);
+  EXPECT_STREQ(disk[0].PlayerName, "Bob");
+  EXPECT_EQ(disk[0].Points, 1234u);
+  EXPECT_EQ(disk[0].LevelReached, 3u);
+  const Bytes bytes = ReadBytes("top.dat");
+  ASSERT_EQ(bytes.size(), 300u);
+  EXPECT_EQ(Slice(bytes, 240, 60), Bytes(60, 0xEE));
+  EXPECT_FALSE(machine().KeyWaiting());
+
+  // The stream still works for the next entry of the same run.
+  Party.Score = 5000;
+  Keys({Char('Z'), kEnter});
+  WriteScoreTable();
+  EXPECT_STREQ(TopDat()[0].PlayerName, "Z");
+  EXPECT_STREQ(TopDat()[1].PlayerName, "Bob");
+  EXPECT_STREQ(TopDat()[2].PlayerName, "Old");
+  EXPECT_FALSE(Exists("top.dat.tmp"));
+}
+
+TEST_F(ScoreTable, KilledWhileTheTableIsWrittenLeavesTheOldTable) {
+  OpenFiles();
+  const Bytes before = ReadBytes("top.dat");
+  WritePicture("best.dat");
+  const int status = InChild([] {
+    Party.Score = 77;
+    machine().PushKey(Char('Q'));
+    machine().PushKey(kEnter);
+    KillAt(WritePoint::kTempWritten);
+    WriteScoreTable();
+    return 0;
+  });
+  ASSERT_EQ(status, 128 + SIGKILL);
+  EXPECT_EQ(ReadBytes("top.dat"), before);
+}
+
+TEST_F(ScoreTable, TableScreenShowsEveryEntry) {
+  OpenFiles();
+  WritePicture("best.dat", 9);
+  Best[2].Points = 123456789;
+  Best[2].LevelReached = 42;
+  Best[2].Day = 9;
+  Best[2].Month = 11;
+  Best[2].Year = 1998;
+  Keys({Char('x')});
+  ShowScoreTable(10);
+  EXPECT_EQ(platform::FrameBuffer()[0], 9);  // the top of the picture stays
+  EXPECT_TRUE(ShowsText(8, 84, 15, 15, "Vorbalix   "));
+  EXPECT_TRUE(ShowsText(104, 84, 15, 15, "123456789"));
+  EXPECT_TRUE(ShowsText(192, 84, 15, 15, "42"));
+  EXPECT_TRUE(ShowsText(240, 84, 15, 15, "09/11/98"));
+  EXPECT_TRUE(ShowsText(104, 168, 15, 15, "0"));
+  EXPECT_TRUE(ShowsText(240, 168, 15, 15, "05/03/01"));
+  EXPECT_FALSE(machine().KeyWaiting());  // one key closed it
+}
+
+TEST_F(ScoreTable, WithoutTheScoreFileOnlyThePictureTopAndAWait) {
+  WritePicture("best.dat", 9);
+  ScoreFile = 0;
+  Keys({Char('x')});
+  ShowScoreTable(10);
+  const uint8_t* screen = platform::FrameBuffer();
+  EXPECT_EQ(screen[53 * 320 + 100], 9);
+  EXPECT_TRUE(std::all_of(screen + 54 * 320, screen + 64000, [](uint8_t p) { return p == 0; }));
+  EXPECT_FALSE(machine().KeyWaiting());
+  EXPECT_TRUE(RunToEnd([] { ShowScoreTable(10); }));  // it waits for a key
+}
+
+TEST_F(ScoreTable, WithoutBestDatNothingIsShownOrWritten) {
+  OpenFiles();
+  const Bytes before = ReadBytes("top.dat");
+  Party.Score = 10;
+  Keys({Char('A'), kEnter});
+  WriteScoreTable();
+  EXPECT_EQ(ReadBytes("top.dat"), before);
+  EXPECT_EQ(machine().key_count(), 2u);  // no key was read
+}
+
+TEST_F(ScoreTable, DamagedNumbersAndDatesStayInTheirCells) {
+  // Ten-digit numbers and impossible dates from the file: shown without overrunning anything.
+  OpenFiles();
+  WritePicture("best.dat");
+  Best[0].Points = 4294967295u;
+  Best[0].Day = 255;
+  Best[0].Month = 200;
+  Best[0].Year = 65535;
+  Keys({Char('x')});
+  ShowScoreTable(10);
+  EXPECT_TRUE(ShowsText(104, 60, 15, 15, "4294967295"));
+  EXPECT_TRUE(ShowsText(240, 60, 15, 15, "55/00/35"));
+}
+
+class NameEditor : public RecordsTest {
+ protected:
+  // Types `keys` into an empty field of `max` characters and ends with Enter.
+  static std::string Typed(std::initializer_list<platform::Keystroke> keys, int16_t max = 11) {
+    char text[16] = {};
+    for (const platform::Keystroke& key : keys) machine().PushKey(key);
+    machine().PushKey(kEnter);
+    EXPECT_EQ(InputName(8, 60, text, max), KEY_ENTER);
+    return text;
+  }
+};
+
+TEST_F(NameEditor, AcceptedCharacters) {
+  struct Case {
+    platform::Keystroke key;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {Char('A'), true},  {Char('Z'), true},  {Char('a'), true},   {Char('z'), true},
+      {Char('0'), true},  {Char('9'), true},  {Char(' '), true},   {Char(0x80), true},
+      {Char(0xAF), true}, {Char(0xE0), true}, {Char(0xEF), true},  {Char(0xF0), true},
+      {Char('.'), false}, {Char('-'), false}, {Char(0xF1), false}, {Char(0xB0), false},
+      {Char('@'), false}, {Char('['), false}, {Char('`'), false},  {Char('{'), false},
+      {kUp, false},       {kLeft, false},     {{0x3B, 0}, false},  {{0x0F, 0x09}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key.scan) + " " + std::to_string(c.key.chr));
+    const std::string text = Typed({c.key});
+    EXPECT_EQ(text, c.accepted ? std::string(1, static_cast<char>(c.key.chr)) : "");
+  }
+}
+
+TEST_F(NameEditor, CyrillicFromTheLayoutTable) {
+  // Scroll Lock on: "q" arrives as "й" (0xA9), which the editor takes.
+  machine().ToggleScrollLock();
+  EXPECT_EQ(Typed({Char('q')}), "\xA9");
+}
+
+TEST_F(NameEditor, MaximumLength) {
+  EXPECT_EQ(Typed({Char('a'), Char('b'), Char('c'), Char('d'), Char('e'), Char('f'), Char('g'),
+                   Char('h'), Char('i'), Char('j'), Char('k'), Char('l'), Char('m')}),
+            "abcdefghijk");
+  EXPECT_EQ(Typed({Char('1'), Char('2'), Char('3'), Char('4'), Char('5'), Char('6'), Char('7'),
+                   Char('8')},
+                  7),
+            "1234567");
+}
+
+TEST_F(NameEditor, Backspace) {
+  EXPECT_EQ(Typed({kBackspace, Char('a')}), "a");  // nothing to delete at position 0
+  EXPECT_EQ(Typed({Char('a'), Char('b'), kBackspace}), "a");
+  EXPECT_EQ(Typed({Char('a'), kBackspace, kBackspace, Char('c')}), "c");
+}
+
+TEST_F(NameEditor, EscKeepsTheTextAsTyped) {
+  char text[12] = {};
+  Keys({Char('a'), Char('b'), Char('c'), kEsc});
+  EXPECT_EQ(InputName(8, 60, text, 11), KEY_ESC);
+  EXPECT_STREQ(text, "abc");
+}
+
+TEST_F(NameEditor, StartsAfterAnExistingNameAndCutsALongOne) {
+  char text[8] = {'V', 'o', 'i', 'd', 0, 0, 0, 0};
+  Keys({Char('X'), kEnter});
+  InputName(190, 50, text, 7);
+  EXPECT_STREQ(text, "VoidX");
+  char full[8] = {'L', 'o', 'n', 'g', 'N', 'a', 'm', 'e'};  // no terminator at all
+  Keys({Char('Y'), kEnter});
+  InputName(190, 50, full, 7);
+  EXPECT_STREQ(full, "LongNam");
+}
+
+TEST_F(NameEditor, FieldAndCursorOnScreen) {
+  char text[12] = {};
+  uint8_t* screen = platform::FrameBuffer();
+  std::fill(screen, screen + platform::kScreenBytes, uint8_t{5});
+  Keys({Char('a'), kEnter});
+  InputName(8, 60, text, 11);
+  EXPECT_EQ(screen[60 * 320 + 8 + 88], 0);  // the field, 8 x 11 + 1 wide, was cleared
+  EXPECT_EQ(screen[71 * 320 + 8], 0);       // and 12 rows high
+  EXPECT_EQ(screen[72 * 320 + 8], 5);
+  EXPECT_EQ(screen[60 * 320 + 8 + 89], 5);
+  EXPECT_TRUE(ShowsText(8, 60, 15, 15, "a"));  // the cursor is gone after the last key
+
+  std::fill(screen, screen + platform::kScreenBytes, uint8_t{5});
+  ShowCursor(8, 60, 2);
+  for (int y = 60; y <= 68; ++y) {
+    EXPECT_EQ(screen[y * 320 + 24], 5 ^ 255);
+    EXPECT_EQ(screen[y * 320 + 25], 5 ^ 255);
+    EXPECT_EQ(screen[y * 320 + 26], 5);
+  }
+  EXPECT_EQ(screen[69 * 320 + 24], 5);
+  ShowCursor(8, 60, 2);
+  EXPECT_EQ(screen[60 * 320 + 24], 5);
+}
+
+TEST_F(ScoreTable, FormDateGivesTwoDigitsEach) {
+  struct Case {
+    uint8_t day, month;
+    uint16_t year;
+    const char* text;
+  };
+  const Case cases[] = {{5, 3, 2001, "05/03/01"},
+                        {31, 12, 1999, "31/12/99"},
+                        {1, 1, 2100, "01/01/00"},
+                        {10, 10, 2010, "10/10/10"}};
+  for (const Case& c : cases) {
+    char text[9];
+    std::memset(text, 'x', sizeof text);
+    FormDate(c.day, c.month, c.year, text);
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+}  // namespace
+}  // namespace vorbalix::testing
