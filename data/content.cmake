@@ -1,0 +1,28 @@
+# The game's data files, built from their readable sources into ${PROJECT_BINARY_DIR}/data
+# (where the program's first run finds them when nothing is installed), and their installation.
+set(VORBALIX_DATA_DIR ${PROJECT_BINARY_DIR}/data)
+file(MAKE_DIRECTORY ${VORBALIX_DATA_DIR})
+
+# The mazes: every source in data/levels, in the order of their file names; the packed file is
+# checked against every rule the game relies on before the build goes on.
+file(GLOB level_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/levels/*.txt)
+list(SORT level_sources)
+add_custom_command(
+  OUTPUT ${VORBALIX_DATA_DIR}/levels.dat
+  COMMAND vorbalix-levels pack ${level_sources} -o ${VORBALIX_DATA_DIR}/levels.dat
+  COMMAND vorbalix-levels check ${VORBALIX_DATA_DIR}/levels.dat
+  DEPENDS vorbalix-levels ${level_sources}
+  COMMENT "Packing and checking the mazes"
+  VERBATIM)
+
+add_custom_command(
+  OUTPUT ${VORBALIX_DATA_DIR}/colors.dat
+  COMMAND vorbalix-levels colors ${CMAKE_CURRENT_SOURCE_DIR}/colors.txt
+          -o ${VORBALIX_DATA_DIR}/colors.dat
+  DEPENDS vorbalix-levels ${CMAKE_CURRENT_SOURCE_DIR}/colors.txt
+  COMMENT "Building the wall colour sets"
+  VERBATIM)
+
+set(VORBALIX_DATA_FILES ${VORBALIX_DATA_DIR}/levels.dat ${VORBALIX_DATA_DIR}/colors.dat)
+add_custom_target(vorbalix_data ALL DEPENDS ${VORBALIX_DATA_FILES})
+install(FILES ${VORBALIX_DATA_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/vorbalix)

@@ -1,0 +1,301 @@
+// The level tool on the shipped mazes and on broken files: the rules it checks and its messages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/maze.h"
+#include "levels/levelfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vorbalix;
+
+const std::string kShipped = std::string(VORBALIX_BINARY_DIR) + "/data/levels.dat";
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+// Runs the level tool with its standard error folded into the output.
+ToolRun Tool(const std::string& args) {
+  const std::string command = std::string(VORBALIX_LEVELS_TOOL) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[512];
+  while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = pipe ? pclose(pipe) : -1;
+  return {status, output};
+}
+
+class LevelTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vorbalix-levels-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    shipped_ = ReadBytes(kShipped);
+    ASSERT_FALSE(shipped_.empty()) << kShipped;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  std::string shipped_;
+};
+
+TEST_F(LevelTool, ShippedMazesPassEveryCheck) {
+  const ToolRun run = Tool("check " + kShipped);
+  EXPECT_EQ(run.status, 0) << run.output;
+  ASSERT_EQ(shipped_.size() % levels::kRecordBytes, 0u);
+  const size_t count = shipped_.size() / levels::kRecordBytes;
+  EXPECT_GE(count, 20u);
+  size_t with_tunnels = 0, joining_rows = 0;
+  for (size_t n = 0; n < count; ++n) {
+    levels::Record record;
+    std::copy_n(shipped_.begin() + n * levels::kRecordBytes, levels::kRecordBytes, record.begin());
+    const levels::Maze maze = levels::UnpackRecord(record);
+    EXPECT_TRUE(levels::CheckMaze(maze).empty()) << "maze " << n + 1;
+    with_tunnels += maze.ports[0] != 0;
+    for (int pair = 0; pair < 3; ++pair) {
+      joining_rows += maze.ports[2 * pair] != maze.ports[2 * pair + 1];
+    }
+  }
+  EXPECT_GE(with_tunnels * 3, count) << "side tunnels in at least a third of the mazes";
+  EXPECT_GT(joining_rows, 0u);
+}
+
+// One broken copy of the shipped file per case, and the message the check must give for it.
+struct Breakage {
+  const char* name;
+  int maze;  // 1-based record to damage
+  void (*damage)(std::string& record);
+  const char* message;
+};
+
+void SetCell(std::string& r, int row, int col, uint8_t code) {
+  r[row * kCols + col] = static_cast<char>(code);
+}
+void SetPort(std::string& r, int k, int16_t v) {
+  r[kCells + 2 * k] = static_cast<char>(v & 0xFF);
+  r[kCells + 2 * k + 1] = static_cast<char>(v >> 8);
+}
+
+const Breakage kBreakages[] = {
+    {"UnknownCode", 1, [](std::string& r) { SetCell(r, 3, 5, 70); },
+     "maze 1, row 3, column 5: unknown cell code 70"},
+    {"HoleInTheRing", 1, [](std::string& r) { SetCell(r, 16, 5, CELL_DOT); },
+     "maze 1, row 16, column 5: the outer ring must be wall"},
+    {"OpenDen", 1, [](std::string& r) { SetCell(r, 7, 10, CELL_EMPTY); },
+     "maze 1, row 7, column 10: the den must be a block cell"},
+    {"OpenDoor", 1, [](std::string& r) { SetCell(r, 6, 11, CELL_DOT); },
+     "maze 1, row 6, column 11: the den door must be a block cell"},
+    {"DoorWalledUp", 1, [](std::string& r) { SetCell(r, 5, 11, CELL_BLOCK); },
+     "maze 1, row 5, column 11: the cell above the den door must be open"},
+    {"StartInAWall", 1, [](std::string& r) { SetCell(r, 9, 11, CELL_BLOCK); },
+     "maze 1, row 9, column 11: the hero's start must be a passage"},
+    {"TunnelInsideTheMaze", 1, [](std::string& r) { SetCell(r, 3, 5, CELL_TUNNEL); },
+     "maze 1, row 3, column 5: tunnel mouth outside columns 0 and 22"},
+    {"TunnelValueOffItsRow", 2, [](std::string& r) { SetPort(r, 0, 8 * 11); },
+     "maze 2, row 8, column 0: tunnel pair 1 leads here, but the cell is no tunnel mouth"},
+    {"MouthWithoutPair", 2, [](std::string& r) { SetPort(r, 1, 0), SetPort(r, 0, 0); },
+     "maze 2, row 7, column 22: tunnel mouth without a tunnel pair"},
+    {"ValueNotARow", 2, [](std::string& r) { SetPort(r, 1, 80); },
+     "maze 2: tunnel pair 1: value 80 is not row x 11"},
+    {"PillShutAway", 1,
+     [](std::string& r) { SetCell(r, 1, 2, CELL_BLOCK), SetCell(r, 2, 1, CELL_BLOCK); },
+     "maze 1, row 1, column 1: pill the hero cannot reach"},
+    {"NoDots", 1,
+     [](std::string& r) {
+       for (int i = 0; i < kCells; ++i) {
+         if (r[i] == CELL_DOT) r[i] = static_cast<char>(CELL_EMPTY);
+       }
+     },
+     "maze 1: the maze has no dot"},
+    {"WallPieceTurnedAway", 1, [](std::string& r) { SetCell(r, 2, 3, CELL_WALL_VERT); },
+     "maze 1, row 2, column 3: wall piece 7 joins the cell above, which is no wall"},
+    {"WallPieceMissingAJoin", 1, [](std::string& r) { SetCell(r, 2, 3, CELL_WALL_STUB_LEFT); },
+     "maze 1, row 2, column 4: wall piece 15 joins the wall to the left, which does not join it "
+     "back"},
+};
+
+class BrokenLevels : public LevelTool, public ::testing::WithParamInterface<Breakage> {};
+
+TEST_P(BrokenLevels, CheckNamesMazeCellAndRule) {
+  const Breakage& b = GetParam();
+  std::string bytes = shipped_;
+  std::string record = bytes.substr((b.maze - 1) * levels::kRecordBytes, levels::kRecordBytes);
+  b.damage(record);
+  bytes.replace((b.maze - 1) * levels::kRecordBytes, levels::kRecordBytes, record);
+  WriteBytes(Path("levels.dat"), bytes);
+  const ToolRun run = Tool("check " + Path("levels.dat"));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find(Path("levels.dat") + ": " + b.message), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("all good"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelTool, BrokenLevels, ::testing::ValuesIn(kBreakages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelTool, CheckRefusesSizesThatAreNotWholeRecords) {
+  for (const std::string& bytes : {shipped_ + std::string(10, '\0'), std::string()}) {
+    WriteBytes(Path("levels.dat"), bytes);
+    const ToolRun run = Tool("check " + Path("levels.dat"));
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("is not a non-zero multiple of 403 bytes"), std::string::npos)
+        << run.output;
+  }
+}
+
+TEST_F(LevelTool, UnpackThenPackGivesTheSameFile) {
+  ASSERT_EQ(Tool("unpack " + kShipped + " -o " + Path("src")).status, 0);
+  std::vector<std::string> sources;
+  for (const auto& entry : fs::directory_iterator(dir_ / "src")) sources.push_back(entry.path());
+  std::sort(sources.begin(), sources.end());
+  ASSERT_EQ(sources.size(), shipped_.size() / levels::kRecordBytes);
+  std::string args;
+  for (const auto& s : sources) args += s + " ";
+  const ToolRun run = Tool("pack " + args + "-o " + Path("again.dat"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadBytes(Path("again.dat")), shipped_);
+}
+
+// A small maze source: ring, den, start, one tunnel pair; `edit` changes it before packing.
+std::string Source(int row, int col, char ch) {
+  std::vector<std::string> g = {
+      "#######################", "#o...................o#", "#.###.#####.#####.###.#",
+      "#.....................#", "#.###.#.#######.#.###.#", "#.....#.........#.....#",
+      "###.#....##=##....#.###", "<...#....#===#....#...>", "###.#....#####....#.###",
+      "#.....................#", "#.###.#.#######.#.###.#", "#.....#.........#.....#",
+      "#.###.###.###.###.###.#", "#.....................#", "#.#####.###.###.#####.#",
+      "#o...................o#", "#######################"};
+  if (row >= 0) g[row][col] = ch;
+  std::string text = "title: Test maze\n";
+  for (const auto& line : g) text += line + "\n";
+  return text + "tunnel 7 7\n";
+}
+
+TEST_F(LevelTool, PackChoosesWallPiecesFromTheShape) {
+  WriteBytes(Path("a.txt"), Source(-1, 0, 0));
+  const ToolRun run = Tool("pack " + Path("a.txt") + " -o " + Path("a.dat"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string bytes = ReadBytes(Path("a.dat"));
+  ASSERT_EQ(bytes.size(), 403u);
+  auto cell = [&](int r, int c) { return static_cast<uint8_t>(bytes[r * kCols + c]); };
+  EXPECT_EQ(cell(0, 0), CELL_WALL_DOWN_RIGHT);
+  EXPECT_EQ(cell(0, 22), CELL_WALL_DOWN_LEFT);
+  EXPECT_EQ(cell(16, 0), CELL_WALL_UP_RIGHT);
+  EXPECT_EQ(cell(16, 22), CELL_WALL_UP_LEFT);
+  EXPECT_EQ(cell(0, 5), CELL_WALL_HORIZ);
+  EXPECT_EQ(cell(3, 0), CELL_WALL_VERT);
+  EXPECT_EQ(cell(6, 0), CELL_WALL_UP_RIGHT);  // the tunnel mouth below is no wall
+  EXPECT_EQ(cell(2, 2), CELL_WALL_STUB_RIGHT);
+  EXPECT_EQ(cell(2, 4), CELL_WALL_STUB_LEFT);
+  EXPECT_EQ(cell(4, 6), CELL_WALL_STUB_DOWN);
+  EXPECT_EQ(cell(5, 6), CELL_WALL_STUB_UP);
+  EXPECT_EQ(cell(7, 4), CELL_WALL_VERT);
+  EXPECT_EQ(cell(12, 6), CELL_WALL_UP_RIGHT);
+  EXPECT_EQ(cell(12, 7), CELL_WALL_HORIZ);
+  EXPECT_EQ(cell(6, 10), CELL_WALL_STUB_LEFT);
+  EXPECT_EQ(cell(6, 9), CELL_WALL_DOWN_RIGHT);
+  EXPECT_EQ(cell(8, 13), CELL_WALL_UP_LEFT);
+  EXPECT_EQ(cell(10, 11), CELL_WALL_HORIZ);
+  EXPECT_EQ(cell(7, 10), CELL_BLOCK);
+  EXPECT_EQ(cell(7, 0), CELL_TUNNEL);
+  EXPECT_EQ(cell(1, 1), CELL_PILL);
+  EXPECT_EQ(bytes[391], 77);
+  EXPECT_EQ(bytes[393], 77);
+  // Tees and the cross, from the shapes around the cell.
+  const uint8_t tees[][2] = {{0b1110, CELL_WALL_TEE_DOWN},
+                             {0b0111, CELL_WALL_TEE_UP},
+                             {0b1101, CELL_WALL_TEE_RIGHT},
+                             {0b1011, CELL_WALL_TEE_LEFT},
+                             {0b1111, CELL_WALL_CROSS}};
+  for (const auto& t : tees) EXPECT_EQ(levels::PieceFor(t[0]), t[1]);
+}
+
+struct SourceFault {
+  const char* name;
+  int row, col;
+  char ch;
+  const char* message;
+};
+const SourceFault kSourceFaults[] = {
+    {"LoneWall", 3, 5, '#', "row 3, column 5: a wall cell with no wall beside it"},
+    {"SolidBlock", 1, 1, '#', "row 0, column 0: a solid 2x2 block of walls cannot be drawn"},
+    {"UnknownCharacter", 5, 3, '*', "row 5, column 3: unknown character '*'"},
+    {"MouthInTheWrongColumn", 7, 22, '<', "row 7, column 22: tunnel mouth '<' belongs in column 0"},
+    {"DenLeftOpen", 7, 11, '.', "row 7, column 11: the den must be a block cell"},
+};
+
+class BrokenSources : public LevelTool, public ::testing::WithParamInterface<SourceFault> {};
+
+TEST_P(BrokenSources, PackNamesFileMazeAndCell) {
+  const SourceFault& f = GetParam();
+  WriteBytes(Path("a.txt"), Source(-1, 0, 0));
+  WriteBytes(Path("b.txt"), Source(f.row, f.col, f.ch));
+  const ToolRun run = Tool("pack " + Path("a.txt") + " " + Path("b.txt") + " -o " + Path("x.dat"));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find(std::string("b.txt: maze 2 (Test maze), ") + f.message),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists(Path("x.dat")));
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelTool, BrokenSources, ::testing::ValuesIn(kSourceFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelTool, PackRefusesBadTunnelLines) {
+  std::string text = Source(-1, 0, 0);
+  WriteBytes(Path("a.txt"), text + "tunnel 3\n");
+  ToolRun run = Tool("pack " + Path("a.txt") + " -o " + Path("x.dat"));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("line 20: expected 'tunnel LEFT-ROW RIGHT-ROW'"), std::string::npos)
+      << run.output;
+  WriteBytes(Path("a.txt"), text + "tunnel 3 3\ntunnel 5 5\ntunnel 9 9\n");
+  run = Tool("pack " + Path("a.txt") + " -o " + Path("x.dat"));
+  EXPECT_NE(run.output.find("at most three tunnel pairs"), std::string::npos) << run.output;
+}
+
+TEST_F(LevelTool, ColourSetsAreNineBytesEach) {
+  const std::string shipped = ReadBytes(std::string(VORBALIX_BINARY_DIR) + "/data/colors.dat");
+  EXPECT_EQ(shipped.size() % 9, 0u);
+  EXPECT_GE(shipped.size() / 9, 8u);
+  for (unsigned char v : shipped) EXPECT_LE(v, 63);
+
+  WriteBytes(Path("c.txt"), "; comment\nblue 1 2 3 4 5 6 7 8 9\n\nred 63 0 0 40 0 0 20 0 0\n");
+  ASSERT_EQ(Tool("colors " + Path("c.txt") + " -o " + Path("c.dat")).status, 0);
+  EXPECT_EQ(ReadBytes(Path("c.dat")),
+            std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x3F\0\0\x28\0\0\x14\0\0", 18));
+
+  WriteBytes(Path("c.txt"), "blue 1 2 3 4 5 6 7 8 64\n");
+  ToolRun run = Tool("colors " + Path("c.txt") + " -o " + Path("c.dat"));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("line 1: set 'blue': 64 is not a value from 0 to 63"),
+            std::string::npos)
+      << run.output;
+  WriteBytes(Path("c.txt"), "blue 1 2 3\n");
+  run = Tool("colors " + Path("c.txt") + " -o " + Path("c.dat"));
+  EXPECT_NE(run.output.find("needs nine values"), std::string::npos) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+# The content tests: the level tool on shipped and broken files, the pictures and their encoder.
+vorbalix_tests(content vorbalix_leveltool)
+if(TARGET test_content)
+  add_dependencies(test_content vorbalix-levels vorbalix_data)
+  target_compile_definitions(test_content PRIVATE
+    VORBALIX_LEVELS_TOOL="$<TARGET_FILE:vorbalix-levels>")
+endif()

@@ -1,0 +1,57 @@
+// The readable maze sources and the 403-byte records of levels.dat: parsing, wall pieces, checks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/maze.h"
+
+namespace vorbalix::levels {
+
+constexpr int kRecordBytes = 403;
+constexpr int kPortCount = 6;  // three pairs (left, right)
+
+struct Maze {
+  std::string title;
+  std::array<uint8_t, kCells> cells{};
+  std::array<int16_t, kPortCount> ports{};  // row x 11 of each mouth; a pair of zeros is unused
+};
+
+using Record = std::array<uint8_t, kRecordBytes>;
+
+// Where a problem lies; row or col -1 when it is not about one cell.
+struct Problem {
+  int row = -1;
+  int col = -1;
+  std::string message;
+};
+
+// "FILE: maze N (TITLE), row R, column C: MESSAGE"; the parts that are unknown are left out.
+std::string Describe(const std::string& file, int maze, const std::string& title,
+                     const Problem& problem);
+
+// The edges a wall piece joins, as a mask of these bits; 0 for a cell that is no wall piece.
+constexpr uint8_t kJoinUp = 1;
+constexpr uint8_t kJoinLeft = 2;
+constexpr uint8_t kJoinRight = 4;
+constexpr uint8_t kJoinDown = 8;
+uint8_t WallJoins(uint8_t code);
+bool IsWallPiece(uint8_t code);
+// The wall piece whose joins are `mask`; 0 when no piece has them (mask 0).
+uint8_t PieceFor(uint8_t mask);
+
+// Source text to maze. Wall pieces are chosen from the shape of the '#' cells. Returns false and
+// adds to `problems` when the text is not a maze the game can show.
+bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* problems);
+// Maze to source text: false, with problems, when a cell holds a code without a character.
+bool FormatSource(const Maze& maze, std::string* text, std::vector<Problem>* problems);
+
+Record PackRecord(const Maze& maze);
+Maze UnpackRecord(const Record& record);
+
+// Every rule the game relies on, for one record.
+std::vector<Problem> CheckMaze(const Maze& maze);
+
+}  // namespace vorbalix::levels
