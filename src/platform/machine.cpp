@@ -1,7 +1,10 @@
 // The machine core: virtual clock, keyboard buffer, palettes and speaker shared by the backends.
 #include "platform/machine.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -17,14 +20,17 @@ uint8_t g_frame[kScreenBytes];
 
 std::unique_ptr<Machine> g_machine;
 
-// A loop that polls this often without waiting is spinning: the machine then lets virtual time
-// pass to the next tick (or the next input) instead of burning the CPU. A frame of the game
-// polls about twenty times between two waits.
-constexpr int kSpinPolls = 64;
+std::atomic<bool> g_stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "the stop request is set from a signal handler");
 
 // PC timer: 1,193,182 Hz divided by 65,536 gives about 18.2 ticks per second.
 constexpr uint64_t kTimerHz = 1193182;
 constexpr uint64_t kTickDivisor = 65536;
+
+uint64_t TicksSinceStart(uint64_t us) {
+  return us * kTimerHz / (kTickDivisor * 1000000ULL);
+}
 
 }  // namespace
 
@@ -49,43 +55,46 @@ void Machine::SetPaletteEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
   ++palette_version_;
 }
 
+// Input never enters before the present, and input that arrives during a wait lies after the
+// wait's start: a replay then delivers it inside the same wait, not to a poll just before it.
+uint64_t Machine::InputTime(uint64_t at_us) {
+  uint64_t at = std::max(at_us, now_us_);
+  if (waiting_) at = std::clamp(at, wait_from_us_ + 1, wait_until_us_);
+  if (at != now_us_) clock_seen_ = false;
+  now_us_ = at;
+  return at;
+}
+
+void Machine::Record(EventKind kind, Keystroke key) {
+  if (!options_.record) return;
+  ScriptEvent event;
+  event.at_us = now_us_;
+  event.kind = kind;
+  event.key = key;
+  recorded_.push_back(event);
+}
+
 bool Machine::PushKey(Keystroke key, uint64_t at_us) {
-  if (at_us > now_us_) now_us_ = at_us;
+  InputTime(at_us);
+  // The BIOS buffer holds 15 keystrokes; the PC beeps and drops the rest.
   if (key_count_ == kKeyBufferSize) return false;
   keys_[(key_head_ + key_count_) % kKeyBufferSize] = key;
   ++key_count_;
-  if (options_.record) {
-    ScriptEvent event;
-    event.at_us = now_us_;
-    event.kind = EventKind::kKey;
-    event.key = key;
-    recorded_.push_back(event);
-  }
+  ++keys_pushed_;
+  Record(EventKind::kKey, key);
   return true;
 }
 
 void Machine::ToggleScrollLock(uint64_t at_us) {
-  if (at_us > now_us_) now_us_ = at_us;
+  InputTime(at_us);
   scroll_lock_ = !scroll_lock_;
-  if (options_.record) {
-    ScriptEvent event;
-    event.at_us = now_us_;
-    event.kind = EventKind::kScroll;
-    recorded_.push_back(event);
-  }
+  Record(EventKind::kScroll, {});
 }
 
 Keystroke Machine::ReadKey() {
-  polls_ = 0;
-  clock_polls_ = 0;
-  while (key_count_ == 0) {
-    if (!script_done()) {
-      Advance(script_.events[next_event_].at_us, /*stop_on_key=*/true);
-    } else {
-      if (options_.max_us != 0 && now_us_ >= options_.max_us) EndRun();
-      now_us_ = backend_->WaitForInput(*this);
-    }
-  }
+  ResetPolls();
+  DeliverDue();
+  while (key_count_ == 0) AwaitInput();
   const Keystroke key = keys_[key_head_];
   key_head_ = (key_head_ + 1) % kKeyBufferSize;
   --key_count_;
@@ -93,37 +102,56 @@ Keystroke Machine::ReadKey() {
 }
 
 bool Machine::KeyWaiting() {
+  DeliverDue();
   if (key_count_ > 0) return true;
-  NotePoll(/*clock_read=*/false);
+  ++polls_;
+  ++key_polls_;
+  if (Spinning()) {
+    // A loop that tests only for keys waits for input; one that also reads the clock moves on
+    // one tick for each time it has seen the present tick.
+    if (key_polls_ > kSpinPolls) {
+      AwaitInput();
+    } else if (clock_seen_) {
+      Advance(NextTickUs(), /*stop_on_key=*/true);
+    }
+  }
   return key_count_ > 0;
 }
 
 void Machine::DiscardKeys() {
+  DeliverDue();
   key_head_ = 0;
   key_count_ = 0;
 }
 
 uint16_t Machine::TicksAt(uint64_t us) const {
-  const uint64_t ticks = us * kTimerHz / (kTickDivisor * 1000000ULL);
-  return static_cast<uint16_t>(options_.tick + ticks);
+  return static_cast<uint16_t>(options_.tick + TicksSinceStart(us));
 }
 
 uint64_t Machine::NextTickUs() const {
-  const uint64_t ticks = now_us_ * kTimerHz / (kTickDivisor * 1000000ULL) + 1;
+  const uint64_t ticks = TicksSinceStart(now_us_) + 1;
   // The first microsecond at which the count reaches `ticks`.
   return (ticks * kTickDivisor * 1000000ULL + kTimerHz - 1) / kTimerHz;
 }
 
 uint16_t Machine::Ticks() {
-  NotePoll(/*clock_read=*/true);
+  ++polls_;
+  key_polls_ = 0;
+  if (Spinning() && clock_seen_) Advance(NextTickUs(), /*stop_on_key=*/true);
+  clock_seen_ = true;
   return TicksAt(now_us_);
 }
 
 void Machine::Delay(uint32_t ms) {
-  polls_ = 0;
-  clock_polls_ = 0;
+  // No time passes in a delay of 0: it is not a wait, and a loop of them still spins.
   if (ms == 0) return;
+  ResetPolls();
   Advance(now_us_ + uint64_t{ms} * 1000, /*stop_on_key=*/false);
+}
+
+void Machine::ResetPolls() {
+  polls_ = 0;
+  key_polls_ = 0;
 }
 
 void Machine::SetTone(uint32_t hz) {
@@ -138,53 +166,61 @@ void Machine::ToneOn(uint32_t hz) {
   SetTone(hz);
 }
 
-void Machine::ToneOff() { SetTone(0); }
-
-void Machine::NotePoll(bool clock_read) {
-  ++polls_;
-  if (clock_read) ++clock_polls_;
-  if (polls_ > kSpinPolls) Spin();
+void Machine::ToneOff() {
+  SetTone(0);
 }
 
-void Machine::Spin() {
-  // A loop that only polls for keys, with no input left to come, waits for ever: that is the
-  // end of a headless run, and a real backend sleeps until the player presses a key.
-  const bool keys_only = clock_polls_ == 0;
-  clock_polls_ = 0;
-  polls_ = kSpinPolls;
-  if (keys_only && script_done()) {
-    if (options_.max_us != 0 && now_us_ >= options_.max_us) EndRun();
-    now_us_ = backend_->WaitForInput(*this);
+// The game waits for input with none in the buffer: up to the next script event (a real backend
+// may deliver a key before), or, with the script done, as long as the backend takes.
+void Machine::AwaitInput() {
+  if (!script_done()) {
+    Advance(script_.events[next_event_].at_us, /*stop_on_key=*/true);
     return;
   }
-  Advance(NextTickUs(), /*stop_on_key=*/true);
+  if (StopRequested() || (options_.max_us != 0 && now_us_ >= options_.max_us)) EndRun();
+  const uint64_t reached = BackendWait(UINT64_MAX, [&] { return backend_->WaitForInput(*this); });
+  if (reached > now_us_) now_us_ = reached;
+  clock_seen_ = false;
+  if (StopRequested()) EndRun();
 }
 
 void Machine::Advance(uint64_t until_us, bool stop_on_key) {
-  if (options_.max_us != 0 && until_us > options_.max_us) {
-    if (now_us_ >= options_.max_us) EndRun();
-    until_us = options_.max_us;
+  if (options_.max_us != 0) until_us = std::min(until_us, options_.max_us);
+  const uint64_t keys_before = keys_pushed_;
+  const uint64_t from_us = now_us_;
+  for (;;) {
+    if (StopRequested()) EndRun();
+    DeliverDue();
+    if ((stop_on_key && keys_pushed_ != keys_before) || now_us_ >= until_us) break;
+    uint64_t target = until_us;
+    if (!script_done()) target = std::min(target, script_.events[next_event_].at_us);
+    const uint64_t reached =
+        BackendWait(target, [&] { return backend_->Wait(*this, target, stop_on_key); });
+    now_us_ = std::clamp(reached, now_us_, target);
   }
-  while (now_us_ < until_us || (!script_done() && script_.events[next_event_].at_us <= now_us_)) {
-    if (!script_done() && script_.events[next_event_].at_us <= until_us) {
-      const ScriptEvent& event = script_.events[next_event_];
-      if (event.at_us > now_us_) {
-        const size_t keys_before = key_count_;
-        now_us_ = backend_->Wait(*this, event.at_us, stop_on_key);
-        if (stop_on_key && key_count_ > keys_before) return;
-        if (now_us_ < event.at_us) continue;
-      }
-      ++next_event_;
-      const size_t keys_before = key_count_;
-      Deliver(event);
-      if (stop_on_key && key_count_ > keys_before) return;
-      continue;
-    }
-    const size_t keys_before = key_count_;
-    now_us_ = backend_->Wait(*this, until_us, stop_on_key);
-    if (stop_on_key && key_count_ > keys_before) return;
-  }
+  if (now_us_ != from_us) clock_seen_ = false;
   if (options_.max_us != 0 && now_us_ >= options_.max_us) EndRun();
+}
+
+// Runs a backend wait from the present to at most `until_us`, with the bounds that input pushed
+// meanwhile is stamped within.
+template <typename WaitFn>
+uint64_t Machine::BackendWait(uint64_t until_us, WaitFn wait) {
+  struct Guard {
+    Machine& m;
+    ~Guard() { m.waiting_ = false; }
+  } guard{*this};
+  waiting_ = true;
+  wait_from_us_ = now_us_;
+  wait_until_us_ = until_us;
+  return wait();
+}
+
+// Script events whose time has come enter now, in script order.
+void Machine::DeliverDue() {
+  while (!script_done() && script_.events[next_event_].at_us <= now_us_) {
+    Deliver(script_.events[next_event_++]);
+  }
 }
 
 void Machine::Deliver(const ScriptEvent& event) {
@@ -196,7 +232,10 @@ void Machine::Deliver(const ScriptEvent& event) {
       ToggleScrollLock();
       break;
     case EventKind::kShot:
-      WriteScreenshot(event.file, g_frame, palette_);
+      if (!WriteScreenshot(event.file, g_frame, palette_)) {
+        std::fprintf(stderr, "vorbalix: cannot write the screenshot %s (script line %d)\n",
+                     event.file.c_str(), event.line);
+      }
       break;
     case EventKind::kEnd:
       EndRun();
@@ -206,7 +245,9 @@ void Machine::Deliver(const ScriptEvent& event) {
   }
 }
 
-void Machine::EndRun() { throw RunEnded{0}; }
+void Machine::EndRun() {
+  throw RunEnded{0};
+}
 
 std::string Machine::FormatRecording() const {
   Script out;
@@ -214,8 +255,9 @@ std::string Machine::FormatRecording() const {
   out.date = options_.date;
   out.tick = options_.tick;
   out.events = recorded_;
+  // The end comes just after the last thing the run did at the present time, not before it.
   ScriptEvent end;
-  end.at_us = now_us_;
+  end.at_us = now_us_ + 1;
   end.kind = EventKind::kEnd;
   out.events.push_back(end);
   return FormatScript(out);
@@ -231,23 +273,61 @@ void InstallMachine(std::unique_ptr<Machine> machine) {
   std::memset(g_frame, 0, sizeof g_frame);
 }
 
+void RequestStop() {
+  g_stop_requested.store(true, std::memory_order_relaxed);
+}
+bool StopRequested() {
+  return g_stop_requested.load(std::memory_order_relaxed);
+}
+void ClearStopRequest() {
+  g_stop_requested.store(false, std::memory_order_relaxed);
+}
+
 // The game-facing functions of platform.h.
-void SetMode(uint8_t mode) { TheMachine().SetMode(mode); }
-uint8_t GetMode() { return TheMachine().GetMode(); }
-uint8_t* FrameBuffer() { return g_frame; }
-void SetPalette(const uint8_t* rgb768) { TheMachine().SetPalette(rgb768); }
+void SetMode(uint8_t mode) {
+  TheMachine().SetMode(mode);
+}
+uint8_t GetMode() {
+  return TheMachine().GetMode();
+}
+uint8_t* FrameBuffer() {
+  return g_frame;
+}
+void SetPalette(const uint8_t* rgb768) {
+  TheMachine().SetPalette(rgb768);
+}
 void SetPaletteEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
   TheMachine().SetPaletteEntry(index, r, g, b);
 }
-Keystroke ReadKey() { return TheMachine().ReadKey(); }
-bool KeyWaiting() { return TheMachine().KeyWaiting(); }
-void DiscardKeys() { TheMachine().DiscardKeys(); }
-bool ScrollLock() { return TheMachine().ScrollLock(); }
-uint16_t Ticks() { return TheMachine().Ticks(); }
-void Delay(uint32_t ms) { TheMachine().Delay(ms); }
-void ToneOn(uint32_t hz) { TheMachine().ToneOn(hz); }
-void ToneOff() { TheMachine().ToneOff(); }
-Date Today() { return TheMachine().Today(); }
-uint32_t RandomSeed() { return TheMachine().RandomSeed(); }
+Keystroke ReadKey() {
+  return TheMachine().ReadKey();
+}
+bool KeyWaiting() {
+  return TheMachine().KeyWaiting();
+}
+void DiscardKeys() {
+  TheMachine().DiscardKeys();
+}
+bool ScrollLock() {
+  return TheMachine().ScrollLock();
+}
+uint16_t Ticks() {
+  return TheMachine().Ticks();
+}
+void Delay(uint32_t ms) {
+  TheMachine().Delay(ms);
+}
+void ToneOn(uint32_t hz) {
+  TheMachine().ToneOn(hz);
+}
+void ToneOff() {
+  TheMachine().ToneOff();
+}
+Date Today() {
+  return TheMachine().Today();
+}
+uint32_t RandomSeed() {
+  return TheMachine().RandomSeed();
+}
 
 }  // namespace platform

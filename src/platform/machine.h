@@ -26,12 +26,14 @@ class Backend {
 
   // Let virtual time pass from machine.now_us() to `until_us` (> now). A backend with real input
   // may push keystrokes meanwhile (Machine::PushKey); with `stop_on_key` it returns as soon as one
-  // has been pushed. Returns the virtual time reached.
+  // has been pushed. It also returns early once StopRequested() is true. Returns the virtual time
+  // reached. Input pushed during a wait is stamped at least 1 µs after the wait began, so that a
+  // recording replays it inside the same wait.
   virtual uint64_t Wait(Machine& machine, uint64_t until_us, bool stop_on_key) = 0;
 
   // The game waits for a keystroke, the buffer is empty and the script has nothing left.
-  // A real backend blocks until the player presses a key (and pushes it); returns the virtual
-  // time it arrived. A headless backend ends the run (throws RunEnded).
+  // A real backend blocks until the player presses a key (and pushes it) or StopRequested();
+  // returns the virtual time reached. A headless backend ends the run (throws RunEnded).
   virtual uint64_t WaitForInput(Machine& machine) = 0;
 
   // The speaker changed at virtual time `at_us` (already logged by the machine).
@@ -44,9 +46,9 @@ class Backend {
 struct MachineOptions {
   uint32_t seed = 1;
   Date date{1, 1, 2000};
-  uint16_t tick = 0;          // tick count at start
-  uint64_t max_us = 0;        // end of the run in virtual time; 0: no limit
-  bool record = false;        // keep the keystrokes for FormatRecording
+  uint16_t tick = 0;    // tick count at start
+  uint64_t max_us = 0;  // end of the run in virtual time; 0: no limit
+  bool record = false;  // keep the keystrokes for FormatRecording
 };
 
 class Machine {
@@ -94,11 +96,20 @@ class Machine {
 
  private:
   void Advance(uint64_t until_us, bool stop_on_key);
+  void AwaitInput();
+  template <typename WaitFn>
+  uint64_t BackendWait(uint64_t until_us, WaitFn wait);
+  void DeliverDue();
   void Deliver(const ScriptEvent& event);
-  void NotePoll(bool clock_read);
-  void Spin();
+  void ResetPolls();
+  bool Spinning() const { return polls_ > kSpinPolls; }
+  uint64_t InputTime(uint64_t at_us);
+  void Record(EventKind kind, Keystroke key);
   void SetTone(uint32_t hz);
   [[noreturn]] void EndRun();
+
+  // A loop that polls this often without waiting is spinning.
+  static constexpr int kSpinPolls = 64;
 
   std::unique_ptr<Backend> backend_;
   MachineOptions options_;
@@ -112,11 +123,16 @@ class Machine {
   Keystroke keys_[kKeyBufferSize] = {};
   size_t key_head_ = 0;
   size_t key_count_ = 0;
+  uint64_t keys_pushed_ = 0;  // keystrokes accepted into the buffer, ever
   bool scroll_lock_ = false;
 
   uint64_t now_us_ = 0;
-  int polls_ = 0;          // polls (key tests, clock reads) since the last wait
-  int clock_polls_ = 0;    // clock reads among them since the last wait or spin step
+  bool waiting_ = false;  // inside a backend wait from wait_from_us_ to wait_until_us_
+  uint64_t wait_from_us_ = 0;
+  uint64_t wait_until_us_ = 0;
+  int polls_ = 0;            // polls (key tests, clock reads) since the last wait
+  int key_polls_ = 0;        // key tests since the last clock read or wait
+  bool clock_seen_ = false;  // the clock was read since virtual time last moved
 
   uint32_t tone_hz_ = 0;
   std::vector<SoundEvent> sound_log_;
@@ -126,5 +142,11 @@ class Machine {
 // The machine the platform functions act on. Install replaces it (a fresh machine each time).
 Machine& TheMachine();
 void InstallMachine(std::unique_ptr<Machine> machine);
+
+// A process-wide request to end the run (Ctrl+C, SIGTERM, a closed window): the machine's waits
+// turn it into RunEnded. RequestStop is async-signal-safe.
+void RequestStop();
+bool StopRequested();
+void ClearStopRequest();
 
 }  // namespace platform

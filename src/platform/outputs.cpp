@@ -1,1 +1,137 @@
-// (to be written)
+// What a run leaves behind: PNG and raw screenshots, the speaker log and its WAV rendering.
+#include "platform/outputs.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/speaker_synth.h"
+#include "platform/virtual_ms.h"
+
+namespace platform {
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Closes the file and reports whether everything written reached it; a failed file is removed.
+bool Finish(File file, const std::string& path, bool ok) {
+  ok = std::fflush(file.get()) == 0 && ok;
+  ok = std::fclose(file.release()) == 0 && ok;
+  if (!ok) std::remove(path.c_str());
+  return ok;
+}
+
+bool WritePng(FILE* file, const uint8_t* frame, const uint8_t* palette6) {
+  std::vector<uint8_t> rgb(size_t{kScreenBytes} * 3);
+  for (int i = 0; i < kScreenBytes; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const uint8_t v = palette6[frame[i] * 3 + c] & 0x3F;
+      rgb[i * 3 + c] = static_cast<uint8_t>((v << 2) | (v >> 4));
+    }
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, &rgb[size_t(y) * kScreenWidth * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+std::vector<uint8_t> WavHeader(uint32_t samples) {
+  constexpr uint32_t kRate = SpeakerSynth::kSampleRate;
+  const uint32_t data_bytes = samples * 2;
+  std::vector<uint8_t> h;
+  for (const char c : std::string("RIFF")) h.push_back(c);
+  PutLe(h, 36 + data_bytes, 4);
+  for (const char c : std::string("WAVEfmt ")) h.push_back(c);
+  PutLe(h, 16, 4);         // format chunk size
+  PutLe(h, 1, 2);          // PCM
+  PutLe(h, 1, 2);          // mono
+  PutLe(h, kRate, 4);      // samples per second
+  PutLe(h, kRate * 2, 4);  // bytes per second
+  PutLe(h, 2, 2);          // bytes per frame
+  PutLe(h, 16, 2);         // bits per sample
+  for (const char c : std::string("data")) h.push_back(c);
+  PutLe(h, data_bytes, 4);
+  return h;
+}
+
+}  // namespace
+
+bool WriteScreenshot(const std::string& path, const uint8_t* frame, const uint8_t* palette6) {
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  bool ok;
+  if (EndsWith(path, ".png")) {
+    ok = WritePng(file.get(), frame, palette6);
+  } else {
+    ok = std::fwrite(frame, 1, kScreenBytes, file.get()) == size_t{kScreenBytes} &&
+         std::fwrite(palette6, 1, kPaletteBytes, file.get()) == size_t{kPaletteBytes};
+  }
+  return Finish(std::move(file), path, ok);
+}
+
+bool WriteSoundLog(const std::string& path, const std::vector<SoundEvent>& log) {
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  bool ok = true;
+  for (const SoundEvent& event : log) {
+    const std::string line = FormatVirtualMs(event.at_us) + " " + std::to_string(event.hz) + "\n";
+    ok = ok && std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
+  }
+  return Finish(std::move(file), path, ok);
+}
+
+bool WriteWav(const std::string& path, const std::vector<SoundEvent>& log, uint64_t end_us,
+              bool raw_square, int volume) {
+  const uint64_t samples = end_us * SpeakerSynth::kSampleRate / 1000000;
+  // A RIFF file counts its bytes in 32 bits: about 12 hours of sound.
+  if (samples * 2 + 36 > UINT32_MAX) return false;
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  const std::vector<uint8_t> header = WavHeader(static_cast<uint32_t>(samples));
+  bool ok = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
+  SpeakerSynth synth(volume, raw_square);
+  for (const SoundEvent& event : log) synth.Schedule(event.at_us, event.hz);
+  std::array<int16_t, 4096> block;
+  std::array<uint8_t, 2 * 4096> bytes;
+  for (uint64_t done = 0; ok && done < samples;) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(block.size(), samples - done));
+    synth.Render(block.data(), count);
+    for (size_t i = 0; i < count; ++i) {
+      bytes[2 * i] = static_cast<uint8_t>(block[i] & 0xFF);
+      bytes[2 * i + 1] = static_cast<uint8_t>((static_cast<uint16_t>(block[i]) >> 8) & 0xFF);
+    }
+    ok = std::fwrite(bytes.data(), 1, 2 * count, file.get()) == 2 * count;
+    done += count;
+  }
+  return Finish(std::move(file), path, ok);
+}
+
+}  // namespace platform

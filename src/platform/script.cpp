@@ -1,1 +1,465 @@
-// (to be written)
+// Key scripts: parsing and writing the headers and timed events, and the PC keyboard's key codes.
+#include "platform/script.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+#include "platform/virtual_ms.h"
+
+namespace platform {
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  uint8_t scan;
+  uint8_t chr;
+};
+
+constexpr std::array<NamedKey, 21> kNamedKeys = {{
+    {"Enter", 0x1C, 0x0D}, {"Esc", 0x01, 0x1B}, {"Space", 0x39, 0x20}, {"Backspace", 0x0E, 0x08},
+    {"Tab", 0x0F, 0x09},   {"Up", 0x48, 0x00},  {"Down", 0x50, 0x00},  {"Left", 0x4B, 0x00},
+    {"Right", 0x4D, 0x00}, {"F1", 0x3B, 0x00},  {"F2", 0x3C, 0x00},    {"F3", 0x3D, 0x00},
+    {"F4", 0x3E, 0x00},    {"F5", 0x3F, 0x00},  {"F6", 0x40, 0x00},    {"F7", 0x41, 0x00},
+    {"F8", 0x42, 0x00},    {"F9", 0x43, 0x00},  {"F10", 0x44, 0x00},   {"F11", 0x85, 0x00},
+    {"F12", 0x86, 0x00},
+}};
+
+// Scan code of each printable ASCII character on a US PC keyboard (shifted or not), from 0x20.
+constexpr std::array<uint8_t, 95> kAsciiScan = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //  !"#$%&'
+    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ()*+,-./
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 01234567
+    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 89:;<=>?
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ABCDEFG
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // HIJKLMNO
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // PQRSTUVW
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // XYZ[\]^_
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // `abcdefg
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // hijklmno
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // pqrstuvw
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
+};
+
+constexpr uint64_t kMaxMs = 1'000'000'000'000ULL;  // about 31 years of virtual time
+
+std::optional<Keystroke> AsciiKey(char32_t c) {
+  if (c < 0x20 || c > 0x7E) return std::nullopt;
+  return Keystroke{kAsciiScan[c - 0x20], static_cast<uint8_t>(c)};
+}
+
+// The CP866 code of a Cyrillic letter, 0 for anything else.
+uint8_t CyrillicCode(char32_t c) {
+  if (c >= 0x0410 && c <= 0x043F) return static_cast<uint8_t>(0x80 + (c - 0x0410));
+  if (c >= 0x0440 && c <= 0x044F) return static_cast<uint8_t>(0xE0 + (c - 0x0440));
+  if (c == 0x0401) return 0xF0;
+  if (c == 0x0451) return 0xF1;
+  return 0;
+}
+
+// The Cyrillic letter of a CP866 code, 0 when the code is not one.
+char32_t CyrillicLetter(uint8_t code) {
+  if (code >= 0x80 && code <= 0xAF) return 0x0410 + (code - 0x80);
+  if (code >= 0xE0 && code <= 0xEF) return 0x0440 + (code - 0xE0);
+  if (code == 0xF0) return 0x0401;
+  if (code == 0xF1) return 0x0451;
+  return 0;
+}
+
+// Decodes the UTF-8 sequence at text[i] and advances i; nothing for a malformed sequence.
+std::optional<char32_t> NextCodePoint(std::string_view text, size_t& i) {
+  const auto lead = static_cast<uint8_t>(text[i]);
+  const int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
+  if (extra < 0 || i + extra >= text.size()) return std::nullopt;
+  char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto b = static_cast<uint8_t>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  i += extra + 1;
+  return c;
+}
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+// Splits a line into words and quoted strings; '#' outside quotes ends the line.
+bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      Token token{"", true};
+      for (++i;; ++i) {
+        if (i >= line.size()) {
+          *error = "unterminated quote";
+          return false;
+        }
+        if (line[i] == '"') break;
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+          ++i;
+        token.text += line[i];
+      }
+      ++i;
+      if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#') {
+        *error = "a space must follow the closing quote";
+        return false;
+      }
+      tokens->push_back(std::move(token));
+    } else {
+      Token token;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#')
+        token.text += line[i++];
+      tokens->push_back(std::move(token));
+    }
+  }
+  return true;
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T* value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+}  // namespace
+
+std::optional<Date> ParseDate(std::string_view text) {
+  unsigned year = 0, month = 0, day = 0;
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+      !ParseNumber(text.substr(0, 4), &year) || !ParseNumber(text.substr(5, 2), &month) ||
+      !ParseNumber(text.substr(8, 2), &day)) {
+    return std::nullopt;
+  }
+  // The DOS calendar runs from 1980 to 2107.
+  if (year < 1980 || year > 2107 || month < 1 || month > 12) return std::nullopt;
+  constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const unsigned days =
+      kDays[month - 1] + (month == 2 && IsLeapYear(static_cast<int>(year)) ? 1 : 0);
+  if (day < 1 || day > days) return std::nullopt;
+  return Date{static_cast<uint8_t>(day), static_cast<uint8_t>(month), static_cast<uint16_t>(year)};
+}
+
+namespace {
+
+std::string FormatDate(const Date& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{date.year}, unsigned{date.month},
+                unsigned{date.day});
+  return text;
+}
+
+std::optional<uint64_t> ParseVirtualMs(std::string_view text) {
+  const size_t dot = text.find('.');
+  uint64_t ms = 0;
+  if (!ParseNumber(text.substr(0, dot), &ms) || ms > kMaxMs) return std::nullopt;
+  uint64_t us = ms * 1000;
+  if (dot == std::string_view::npos) return us;
+  const std::string_view fraction = text.substr(dot + 1);
+  if (fraction.empty() || fraction.size() > 3) return std::nullopt;
+  unsigned digits = 0;
+  if (!ParseNumber(fraction, &digits)) return std::nullopt;
+  for (size_t k = fraction.size(); k < 3; ++k) digits *= 10;
+  return us + digits;
+}
+
+}  // namespace
+
+std::optional<Keystroke> KeyFromName(std::string_view name) {
+  for (const NamedKey& key : kNamedKeys) {
+    if (key.name == name) return Keystroke{key.scan, key.chr};
+  }
+  if (name.size() == 1 && name[0] != ' ') return AsciiKey(static_cast<unsigned char>(name[0]));
+  return std::nullopt;
+}
+
+std::optional<std::vector<Keystroke>> KeysFromText(std::string_view utf8) {
+  std::vector<Keystroke> keys;
+  for (size_t i = 0; i < utf8.size();) {
+    const std::optional<char32_t> c = NextCodePoint(utf8, i);
+    if (!c) return std::nullopt;
+    if (const std::optional<Keystroke> ascii = AsciiKey(*c)) {
+      keys.push_back(*ascii);
+    } else if (const uint8_t code = CyrillicCode(*c)) {
+      keys.push_back({0, code});
+    } else {
+      return std::nullopt;
+    }
+  }
+  return keys;
+}
+
+namespace {
+
+// A keystroke as a script writes it: its name, a quoted Cyrillic letter, or its raw codes.
+std::string KeyText(Keystroke key) {
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.scan == key.scan && named.chr == key.chr) return std::string(named.name);
+  }
+  if (key.chr > 0x20 && key.chr < 0x7F && kAsciiScan[key.chr - 0x20] == key.scan) {
+    const std::string text(1, static_cast<char>(key.chr));
+    return key.chr == '#' || key.chr == '"' ? Quote(text) : text;
+  }
+  if (key.scan == 0 && CyrillicLetter(key.chr) != 0) return Quote(Utf8(CyrillicLetter(key.chr)));
+  char raw[16];
+  std::snprintf(raw, sizeof raw, "key %02X%02X", unsigned{key.scan}, unsigned{key.chr});
+  return raw;
+}
+
+// Parses one line into `script`; `last_us` is the time of the previous event.
+class LineParser {
+ public:
+  LineParser(Script* script, uint64_t* last_us, int line)
+      : script_(script), last_us_(last_us), line_(line) {}
+
+  bool Parse(std::string_view text, std::string* error) {
+    std::vector<Token> tokens;
+    if (!Tokenize(text, &tokens, error)) return false;
+    if (tokens.empty()) return true;
+    const Token& first = tokens[0];
+    if (!first.quoted && (first.text == "seed" || first.text == "date" || first.text == "tick")) {
+      return Header(tokens, error);
+    }
+    if (first.quoted || first.text.empty() || (first.text[0] != '@' && first.text[0] != '+')) {
+      *error =
+          "unknown word '" + first.text +
+          "': a line is a header (seed, date, tick) or an event (@MS or +MS, then what happens)";
+      return false;
+    }
+    return Event(tokens, error);
+  }
+
+ private:
+  bool Header(const std::vector<Token>& tokens, std::string* error) {
+    const std::string& word = tokens[0].text;
+    if (tokens.size() != 2) {
+      *error = word + " takes one value";
+      return false;
+    }
+    const std::string& value = tokens[1].text;
+    bool ok = false;
+    bool twice = false;
+    if (word == "seed") {
+      uint32_t seed = 0;
+      twice = script_->seed.has_value();
+      ok = ParseNumber(value, &seed);
+      script_->seed = seed;
+    } else if (word == "date") {
+      const std::optional<Date> date = ParseDate(value);
+      twice = script_->date.has_value();
+      ok = date.has_value();
+      if (ok) script_->date = date;
+    } else {
+      uint16_t tick = 0;
+      twice = script_->tick.has_value();
+      ok = ParseNumber(value, &tick);
+      script_->tick = tick;
+    }
+    if (twice) {
+      *error = word + " is given twice";
+    } else if (!ok) {
+      static constexpr std::string_view kRanges[] = {"a number from 0 to 4294967295",
+                                                     "YYYY-MM-DD, a real date from 1980 to 2107",
+                                                     "a number from 0 to 65535"};
+      const size_t which = word == "seed" ? 0 : word == "date" ? 1 : 2;
+      *error = "bad " + word + " '" + value + "' (" + std::string(kRanges[which]) + ")";
+    }
+    return ok && !twice;
+  }
+
+  bool Time(const std::string& text, uint64_t* at_us, std::string* error) {
+    const std::optional<uint64_t> us = ParseVirtualMs(std::string_view(text).substr(1));
+    if (!us) {
+      *error = "bad time '" + text + "' (@MS or +MS: milliseconds, at most three decimals)";
+      return false;
+    }
+    if (text[0] == '+') {
+      *at_us = *last_us_ + *us;
+      return true;
+    }
+    if (*us < *last_us_) {
+      *error = "time goes backwards: " + text + " is before the previous event at " +
+               FormatVirtualMs(*last_us_) + " ms";
+      return false;
+    }
+    *at_us = *us;
+    return true;
+  }
+
+  bool Event(const std::vector<Token>& tokens, std::string* error) {
+    ScriptEvent event;
+    event.line = line_;
+    if (!Time(tokens[0].text, &event.at_us, error)) return false;
+    if (tokens.size() < 2) {
+      *error = "nothing happens at " + tokens[0].text +
+               ": add a key, a text, scroll, shot, end or crash";
+      return false;
+    }
+    *last_us_ = event.at_us;
+    const Token& what = tokens[1];
+    const size_t args = what.quoted ? 0 : (what.text == "shot" || what.text == "key") ? 1 : 0;
+    if (tokens.size() != 2 + args) {
+      *error = tokens.size() < 2 + args
+                   ? what.text + " needs a value"
+                   : "unexpected '" + tokens[2 + args].text + "' after " + what.text;
+      return false;
+    }
+    if (what.quoted) return Text(event, what.text, error);
+    if (what.text == "scroll" || what.text == "end" || what.text == "crash") {
+      event.kind = what.text == "scroll" ? EventKind::kScroll
+                   : what.text == "end"  ? EventKind::kEnd
+                                         : EventKind::kCrash;
+    } else if (what.text == "shot") {
+      event.kind = EventKind::kShot;
+      event.file = tokens[2].text;
+      if (event.file.empty()) {
+        *error = "shot needs a file name";
+        return false;
+      }
+    } else if (what.text == "key") {
+      return RawKey(event, tokens[2].text, error);
+    } else if (const std::optional<Keystroke> key = KeyFromName(what.text)) {
+      event.key = *key;
+    } else {
+      return Text(event, what.text, error, /*named=*/true);
+    }
+    script_->events.push_back(std::move(event));
+    return true;
+  }
+
+  // A quoted text, or a word that is no key name but one typable character (a bare Cyrillic
+  // letter).
+  bool Text(ScriptEvent event, const std::string& text, std::string* error, bool named = false) {
+    const std::optional<std::vector<Keystroke>> keys = KeysFromText(text);
+    if (!keys || keys->empty() || (named && keys->size() != 1)) {
+      *error = named ? "unknown key or word '" + text + "'"
+               : text.empty()
+                   ? std::string("empty text: nothing to type")
+                   : "text \"" + text + "\" cannot be typed (ASCII and Russian letters only)";
+      return false;
+    }
+    for (const Keystroke key : *keys) {
+      event.key = key;
+      script_->events.push_back(event);
+    }
+    return true;
+  }
+
+  bool RawKey(ScriptEvent event, const std::string& hex, std::string* error) {
+    unsigned code = 0;
+    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), code, 16);
+    if (hex.size() != 4 || ec != std::errc() || end != hex.data() + hex.size()) {
+      *error =
+          "bad key code '" + hex + "' (four hex digits: scan code, then character code, e.g. 2D00)";
+      return false;
+    }
+    event.key = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code & 0xFF)};
+    script_->events.push_back(std::move(event));
+    return true;
+  }
+
+  Script* script_;
+  uint64_t* last_us_;
+  int line_;
+};
+
+}  // namespace
+
+bool ParseScript(std::string_view text, Script* script, ScriptError* error) {
+  *script = Script{};
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  uint64_t last_us = 0;
+  int line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string message;
+    if (!LineParser(script, &last_us, line_number).Parse(line, &message)) {
+      *error = {line_number, message};
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FormatScript(const Script& script) {
+  std::string out;
+  if (script.seed) out += "seed " + std::to_string(*script.seed) + "\n";
+  if (script.date) out += "date " + FormatDate(*script.date) + "\n";
+  if (script.tick) out += "tick " + std::to_string(*script.tick) + "\n";
+  uint64_t last_us = 0;
+  bool first = true;
+  for (const ScriptEvent& event : script.events) {
+    out +=
+        first ? "@" + FormatVirtualMs(event.at_us) : "+" + FormatVirtualMs(event.at_us - last_us);
+    first = false;
+    last_us = event.at_us;
+    switch (event.kind) {
+      case EventKind::kKey:
+        out += " " + KeyText(event.key);
+        break;
+      case EventKind::kScroll:
+        out += " scroll";
+        break;
+      case EventKind::kEnd:
+        out += " end";
+        break;
+      case EventKind::kCrash:
+        out += " crash";
+        break;
+      case EventKind::kShot: {
+        const bool plain =
+            !event.file.empty() && event.file.find_first_of(" \t#\"\\") == std::string::npos;
+        out += " shot " + (plain ? event.file : Quote(event.file));
+        break;
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace platform

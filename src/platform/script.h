@@ -52,4 +52,7 @@ std::optional<Keystroke> KeyFromName(std::string_view name);
 // with scan code 0. Returns nothing when a character cannot be typed.
 std::optional<std::vector<Keystroke>> KeysFromText(std::string_view utf8);
 
+// "2001-03-05" as a date of the DOS calendar (1980-2107); nothing for any other text.
+std::optional<Date> ParseDate(std::string_view text);
+
 }  // namespace platform
