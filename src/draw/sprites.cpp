@@ -1,1 +1,195 @@
-// (to be written)
+// Drawing sprites in their four mirror modes, and the pixel-line upkeep of moving actors.
+#include "draw/sprites.h"
+
+#include <cstring>
+
+#include "game/actors.h"
+#include "game/maze.h"
+#include "platform/platform.h"
+#include "screen/graph.h"
+
+namespace vorbalix {
+
+uint8_t Sprites[kSpriteCount][kSpriteBytes];
+
+namespace {
+
+constexpr int kScreenW = platform::kScreenWidth;
+constexpr int kScreenH = platform::kScreenHeight;
+
+// The store must hold the built pictures before any code runs, without relying on the order
+// in which the two translation units are initialised.
+[[maybe_unused]] const bool kStoreFilled = (ResetSprites(), true);
+
+// Where each mirror mode starts reading, the step between pixels and the extra step after a row.
+struct Walk {
+  int first;
+  int step;
+  int row_step;
+};
+constexpr Walk kWalks[4] = {
+    {0, +1, 0},                                // FLIP_NONE
+    {130, +1, -2 * kSpriteWidth},              // FLIP_UPDOWN: rows bottom up
+    {kSpriteWidth - 1, -1, 2 * kSpriteWidth},  // FLIP_LEFTRIGHT: each row backward
+    {kSpriteBytes - 1, -1, 0},                 // FLIP_BOTH
+};
+
+const uint8_t* Picture(int sprite) {
+  return Sprites[sprite < kSpriteCount ? sprite : SPR_EMPTY];
+}
+
+int Mod(int value, int m) {
+  return ((value % m) + m) % m;
+}
+
+// The picture of a grid cell, blank for a place outside the grid or a code without a sprite.
+const uint8_t* CellPicture(int row, int col) {
+  if (row < 0 || row >= kRows || col < 0 || col >= kCols) return Sprites[SPR_EMPTY];
+  uint8_t mirror = 0;
+  return Picture(GetIndex(Level[row * kCols + col], &mirror));
+}
+
+void PutClipped(int x, int y, uint8_t color) {
+  if (x >= 0 && x < kScreenW && y >= 0 && y < kScreenH) VideoBase[y * kScreenW + x] = color;
+}
+
+void DrawClipped(int y, int x, const uint8_t* pixels, const Walk& walk) {
+  const uint8_t* src = pixels + walk.first;
+  for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step) {
+    for (int c = 0; c < kSpriteWidth; ++c, src += walk.step) PutClipped(x + c, y + r, *src);
+  }
+}
+
+// The pupils' top row and the left columns of the left and the right pupil, by direction.
+struct Pupils {
+  int row, left, right;
+};
+constexpr Pupils kPupils[5] = {{3, 3, 8}, {2, 3, 8}, {3, 2, 7}, {3, 4, 9}, {4, 3, 8}};
+
+void FillRect(int x1, int y1, int x2, int y2, const uint8_t* pixels) {
+  for (int y = y1; y < y2; ++y) {
+    for (int x = x1; x < x2; ++x) PutClipped(x, y, pixels[0]);
+  }
+}
+
+}  // namespace
+
+void ResetSprites() {
+  std::memcpy(Sprites, kBuiltSprites, sizeof(Sprites));
+}
+
+void DrawSprite(int16_t y, int16_t x, uint8_t sprite, uint8_t mirror) {
+  if (mirror > FLIP_BOTH) return;
+  const Walk& walk = kWalks[mirror];
+  const uint8_t* pixels = Picture(sprite);
+  if (x < 0 || y < 0 || x > kScreenW - kSpriteWidth || y > kScreenH - kSpriteHeight) {
+    DrawClipped(y, x, pixels, walk);
+    return;
+  }
+  Video = VideoBase + y * kScreenW + x;
+  const uint8_t* src = pixels + walk.first;
+  for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step, Video += kScreenW - kSpriteWidth) {
+    if (walk.step > 0) {
+      std::memcpy(Video, src, kSpriteWidth);
+      src += kSpriteWidth;
+      Video += kSpriteWidth;
+    } else {
+      for (int c = 0; c < kSpriteWidth; ++c) *Video++ = *src--;
+    }
+  }
+}
+
+void HideSprite(const Object* actor) {
+  const int x = actor->X;
+  const int y = actor->Y;
+  switch (actor->Dir) {
+    case DIR_UP:
+    case DIR_DOWN: {
+      const int line_y = actor->Dir == DIR_UP ? y + 10 : y;
+      const uint8_t* cell = CellPicture(GetRow(static_cast<int16_t>(line_y)), GetCol(actor->X));
+      const uint8_t* src = cell + Mod(line_y - 12, kSpriteHeight) * kSpriteWidth;
+      for (int c = 0; c < kSpriteWidth; ++c) PutClipped(x + c, line_y, src[c]);
+      break;
+    }
+    case DIR_LEFT:
+    case DIR_RIGHT: {
+      const int line_x = actor->Dir == DIR_LEFT ? x + 12 : x;
+      const uint8_t* cell = CellPicture(GetRow(actor->Y), GetCol(static_cast<int16_t>(line_x)));
+      const uint8_t* src = cell + Mod(line_x - 10, kSpriteWidth);
+      for (int r = 0; r < kSpriteHeight; ++r) PutClipped(line_x, y + r, src[r * kSpriteWidth]);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+uint16_t NumSprite(uint8_t dir) {
+  int row = GetRow(Man.Y);
+  int col = GetCol(Man.X);
+  if (dir == DIR_RIGHT && Mod(Man.X - 10, kSpriteWidth) > 0) ++col;
+  if (dir == DIR_DOWN && Mod(Man.Y - 12, kSpriteHeight) > 0) ++row;
+  // A hero past the last column (the right tunnel mouth) would otherwise name the next row's
+  // first cell; positions from saved games may lie anywhere.
+  row = row < 0 ? 0 : row >= kRows ? kRows - 1 : row;
+  col = col < 0 ? 0 : col >= kCols ? kCols - 1 : col;
+  return static_cast<uint16_t>(row * kCols + col);
+}
+
+void ReSprite(uint8_t dir) {
+  if (Level[NumSprite(Opposite(dir))] != CELL_EMPTY) return;
+  const int x = Man.X;
+  const int y = Man.Y;
+  const uint8_t row = static_cast<uint8_t>(GetRow(Man.Y));
+  const uint8_t col = static_cast<uint8_t>(GetCol(Man.X));
+  switch (dir) {
+    case DIR_UP: {
+      int bottom = GetRowCoord(static_cast<uint8_t>(row + 1));
+      if (bottom < y + 11) bottom += kSpriteHeight;
+      FillRect(x, y + 11, x + 13, bottom, Sprites[SPR_EMPTY]);
+      break;
+    }
+    case DIR_DOWN:
+      FillRect(x, GetRowCoord(row), x + 13, y, Sprites[SPR_EMPTY]);
+      break;
+    case DIR_LEFT: {
+      int right = GetColCoord(static_cast<uint8_t>(col + 1));
+      if (right < x + 13) right += kSpriteWidth;
+      FillRect(x + 13, y, right, y + 11, Sprites[SPR_EMPTY]);
+      break;
+    }
+    case DIR_RIGHT:
+      FillRect(GetColCoord(col), y, x, y + 11, Sprites[SPR_EMPTY]);
+      break;
+    default:
+      break;
+  }
+}
+
+void EyeOff(uint8_t row1, uint8_t col1, uint8_t row2, uint8_t col2, uint8_t sprite) {
+  if (sprite >= kSpriteCount) return;
+  for (int r = row1; r <= row2 && r < kSpriteHeight; ++r) {
+    for (int c = col1; c <= col2 && c < kSpriteWidth; ++c)
+      Sprites[sprite][r * kSpriteWidth + c] = 15;
+  }
+}
+
+void Eyes(uint8_t monster, uint8_t dir) {
+  if (monster >= kMonsters) return;
+  const uint8_t s = Chap[monster].Sprite;
+  if (s < SPR_MONSTER || s >= SPR_MONSTER + kMonsters) return;
+  EyeOff(3, 2, 4, 5, s);
+  EyeOff(3, 7, 4, 10, s);
+  EyeOff(2, 3, 2, 4, s);
+  EyeOff(2, 8, 2, 9, s);
+  EyeOff(5, 3, 5, 4, s);
+  EyeOff(5, 8, 5, 9, s);
+  const Pupils& p = kPupils[dir <= DIR_DOWN ? dir : DIR_NONE];
+  for (int r = p.row; r <= p.row + 1; ++r) {
+    for (const int c : {p.left, p.left + 1, p.right, p.right + 1}) {
+      Sprites[s][r * kSpriteWidth + c] = 0;
+    }
+  }
+}
+
+}  // namespace vorbalix
