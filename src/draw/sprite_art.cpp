@@ -307,16 +307,16 @@ constexpr Art kStrawberry = {"R=34 r=38 y=14 G=10 g=2", {
 }};
 constexpr Art kOrange = {"a=48 o=57 d=60 g=2 L=10", {
     "......gLL....",
-    "......gLLL...",
+    "......g......",
     "....ooooo....",
     "...oaaoooo...",
     "..oaaoooooo..",
-    "..oaoooooooo.",
+    "..oaooooood..",
     "..ooooooood..",
-    "..oooooooodd.",
+    "..ooooooodd..",
     "..ooooooddd..",
-    "...oooodd....",
-    "....oddd.....",
+    "...ooooddd...",
+    "....ooddd....",
 }};
 constexpr Art kLemon = {"y=14 Y=66 d=70 w=15", {
     ".............",
@@ -398,16 +398,16 @@ constexpr Art kWatermelon = {"G=2 g=10 w=15 R=34 r=12 k=8", {
 }};
 constexpr Art kPeach = {"p=50 o=57 s=52 w=48 g=2 L=10", {
     "......g......",
-    ".....LgLL....",
-    "...spppspp...",
-    "..swpppsppp..",
-    ".swppppsppppo",
-    ".sppppsppppoo",
-    ".sppppsppppoo",
-    ".sppppspppooo",
-    "..sppppsppoo.",
-    "...pppoppoo..",
-    ".....oooo....",
+    "....LLgLL....",
+    "....ppspp....",
+    "...pwpsppo...",
+    "..pwppsppoo..",
+    "..pwppsppoo..",
+    "..ppppsppoo..",
+    "..ppppspooo..",
+    "..ppppsoooo..",
+    "...ppsoooo...",
+    "....ppooo....",
 }};
 constexpr Art kPlum = {"v=5 V=167 a=13 g=6", {
     "......g......",
@@ -919,32 +919,29 @@ constexpr uint8_t Px(int i) {
 }  // namespace
 
 // A C array is filled only from a brace list: these macros spell out its 9,581 elements.
+// clang-format off
 #define VX_P1(i) Px(i),
-#define VX_P10(i) \
-  VX_P1(i)        \
-  VX_P1(i + 1)    \
-  VX_P1(i + 2)    \
-  VX_P1(i + 3) VX_P1(i + 4) VX_P1(i + 5) VX_P1(i + 6) VX_P1(i + 7) VX_P1(i + 8) VX_P1(i + 9)
-#define VX_P100(i)                                                                          \
-  VX_P10(i)                                                                                 \
-  VX_P10(i + 10)                                                                            \
-  VX_P10(i + 20)                                                                            \
-  VX_P10(i + 30) VX_P10(i + 40) VX_P10(i + 50) VX_P10(i + 60) VX_P10(i + 70) VX_P10(i + 80) \
-      VX_P10(i + 90)
-#define VX_P1000(i)                                                                    \
-  VX_P100(i)                                                                           \
-  VX_P100(i + 100)                                                                     \
-  VX_P100(i + 200)                                                                     \
-  VX_P100(i + 300) VX_P100(i + 400) VX_P100(i + 500) VX_P100(i + 600) VX_P100(i + 700) \
-      VX_P100(i + 800) VX_P100(i + 900)
+#define VX_P10(i) VX_P1(i) VX_P1(i + 1) VX_P1(i + 2) VX_P1(i + 3) VX_P1(i + 4) \
+    VX_P1(i + 5) VX_P1(i + 6) VX_P1(i + 7) VX_P1(i + 8) VX_P1(i + 9)
+#define VX_P100(i) VX_P10(i) VX_P10(i + 10) VX_P10(i + 20) VX_P10(i + 30) VX_P10(i + 40) \
+    VX_P10(i + 50) VX_P10(i + 60) VX_P10(i + 70) VX_P10(i + 80) VX_P10(i + 90)
+#define VX_P1000(i) VX_P100(i) VX_P100(i + 100) VX_P100(i + 200) VX_P100(i + 300) \
+    VX_P100(i + 400) VX_P100(i + 500) VX_P100(i + 600) VX_P100(i + 700) VX_P100(i + 800) \
+    VX_P100(i + 900)
+#define VX_STORE \
+    VX_P1000(0) VX_P1000(1000) VX_P1000(2000) VX_P1000(3000) VX_P1000(4000) VX_P1000(5000) \
+    VX_P1000(6000) VX_P1000(7000) VX_P1000(8000) \
+    VX_P100(9000) VX_P100(9100) VX_P100(9200) VX_P100(9300) VX_P100(9400) \
+    VX_P10(9500) VX_P10(9510) VX_P10(9520) VX_P10(9530) VX_P10(9540) VX_P10(9550) \
+    VX_P10(9560) VX_P10(9570) VX_P1(9580)
+// clang-format on
 
 static_assert(kSpriteCount * kSpriteBytes == 9581);
-const uint8_t kBuiltSprites[kSpriteCount][kSpriteBytes] = {
-    VX_P1000(0) VX_P1000(1000) VX_P1000(2000) VX_P1000(3000) VX_P1000(4000) VX_P1000(5000)
-        VX_P1000(6000) VX_P1000(7000) VX_P1000(8000) VX_P100(9000) VX_P100(9100) VX_P100(9200)
-            VX_P100(9300) VX_P100(9400) VX_P10(9500) VX_P10(9510) VX_P10(9520) VX_P10(9530)
-                VX_P10(9540) VX_P10(9550) VX_P10(9560) VX_P10(9570) VX_P1(9580)};
+const uint8_t kBuiltSprites[kSpriteCount][kSpriteBytes] = {VX_STORE};
+// The working store holds the built pictures from the start, before any code runs.
+uint8_t Sprites[kSpriteCount][kSpriteBytes] = {VX_STORE};
 
+#undef VX_STORE
 #undef VX_P1
 #undef VX_P10
 #undef VX_P100

@@ -10,16 +10,10 @@
 
 namespace vorbalix {
 
-uint8_t Sprites[kSpriteCount][kSpriteBytes];
-
 namespace {
 
 constexpr int kScreenW = platform::kScreenWidth;
 constexpr int kScreenH = platform::kScreenHeight;
-
-// The store must hold the built pictures before any code runs, without relying on the order
-// in which the two translation units are initialised.
-[[maybe_unused]] const bool kStoreFilled = (ResetSprites(), true);
 
 // Where each mirror mode starts reading, the step between pixels and the extra step after a row.
 struct Walk {
