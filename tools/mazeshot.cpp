@@ -53,6 +53,10 @@ void PlaceActors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("usage: %s OUT.png\n  the built-in maze screen at the start of a game\n", argv[0]);
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
     return 2;

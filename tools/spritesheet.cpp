@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,12 @@ bool WritePng(const char* path, const Image& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf(
+        "usage: %s OUT.png [SCALE]\n  the 67 sprites, SCALE (1-16, default 4) times enlarged\n",
+        argv[0]);
+    return 0;
+  }
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: %s OUT.png [SCALE]\n", argv[0]);
     return 2;
