@@ -1,1 +1,113 @@
-// (to be written)
+// The game directory: --dir, the current directory, or the per-user one filled from the data.
+#include "app/gamedir.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace vorbalix::app {
+
+const std::array<const char*, 12> kDataFiles = {
+    "levels.dat", "colors.dat", "palette.dat", "title.dat", "menu.dat",  "list.dat",
+    "best.dat",   "help1.dat",  "help2.dat",   "help3.dat", "help4.dat", "help5.dat",
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HoldsLevels(const fs::path& dir) {
+  std::error_code error;
+  return !dir.empty() && fs::is_regular_file(dir / "levels.dat", error);
+}
+
+// Copies through a temporary name, so that a copy cut short never looks like a data file.
+bool CopyNew(const fs::path& from, const fs::path& to) {
+  const fs::path part = to.string() + ".part-" + std::to_string(::getpid());
+  std::error_code error;
+  if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, error)) return false;
+  if (fs::exists(to, error)) {
+    fs::remove(part, error);
+    return false;
+  }
+  fs::rename(part, to, error);
+  if (error) fs::remove(part, error);
+  return !error;
+}
+
+}  // namespace
+
+fs::path UserGameDir(const char* xdg_data_home, const char* home) {
+  if (xdg_data_home != nullptr && fs::path(xdg_data_home).is_absolute()) {
+    return fs::path(xdg_data_home) / "vorbalix";
+  }
+  if (home != nullptr && *home != '\0') return fs::path(home) / ".local" / "share" / "vorbalix";
+  return {};
+}
+
+GameDirPlaces DefaultPlaces() {
+  GameDirPlaces places;
+  std::error_code error;
+  places.current = fs::current_path(error);
+  places.user = UserGameDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  places.sources = {VORBALIX_DATADIR, VORBALIX_BUILD_DATADIR};
+  return places;
+}
+
+std::vector<std::string> FillGameDir(const fs::path& dir, const fs::path& source,
+                                     std::vector<std::string>* notes) {
+  std::vector<std::string> copied;
+  for (const char* name : kDataFiles) {
+    std::error_code error;
+    if (fs::exists(dir / name, error) || !fs::is_regular_file(source / name, error)) continue;
+    if (CopyNew(source / name, dir / name)) {
+      copied.push_back(name);
+    } else {
+      notes->push_back("vorbalix: could not copy " + (source / name).string() + " to " +
+                       dir.string());
+    }
+  }
+  return copied;
+}
+
+bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPlaces& places,
+                   GameDir* chosen, std::string* message) {
+  *chosen = {};
+  std::error_code error;
+  if (dir_option) {
+    const fs::path dir = fs::path(*dir_option);
+    fs::create_directories(dir, error);
+    if (error || !fs::is_directory(dir, error)) {
+      *message = "vorbalix: cannot use the directory " + *dir_option + ": " +
+                 (error ? error.message() : std::string("not a directory")) + "\n";
+      return false;
+    }
+    chosen->path = dir;
+    return true;
+  }
+  if (HoldsLevels(places.current) || places.user.empty()) {
+    chosen->path = places.current;
+    return true;
+  }
+  fs::create_directories(places.user, error);
+  if (error || !fs::is_directory(places.user, error)) {
+    chosen->notes.push_back("vorbalix: cannot make " + places.user.string() +
+                            "; playing in the current directory");
+    chosen->path = places.current;
+    return true;
+  }
+  chosen->path = places.user;
+  for (const fs::path& source : places.sources) {
+    if (!HoldsLevels(source)) continue;
+    FillGameDir(places.user, source, &chosen->notes);
+    return true;
+  }
+  if (!HoldsLevels(places.user)) {
+    chosen->notes.push_back("vorbalix: no game data found; playing the built-in maze in " +
+                            places.user.string());
+  }
+  return true;
+}
+
+}  // namespace vorbalix::app

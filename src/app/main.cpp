@@ -1,4 +1,6 @@
 // The vorbalix program.
 #include "app/run.h"
 
-int main(int argc, char** argv) { return vorbalix::app::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+  return vorbalix::app::RunProgram(argc, argv);
+}

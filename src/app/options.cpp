@@ -1,1 +1,247 @@
-// (to be written)
+// The program's command line: every option documented where it is parsed, and in --help.
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace vorbalix::app {
+namespace {
+
+constexpr uint64_t kDefaultRunAfterScriptMs = 600'000;
+
+std::optional<uint64_t> Decimal(const std::string& text, uint64_t low, uint64_t high) {
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+CLI::Validator DecimalIn(uint64_t low, uint64_t high) {
+  return CLI::Validator(
+      [low, high](std::string& text) {
+        if (Decimal(text, low, high)) return std::string();
+        return "'" + text + "' is not a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high);
+      },
+      "", "decimal");
+}
+
+CLI::Validator OneOf(std::vector<std::string> words) {
+  return CLI::Validator(
+      [words](std::string& text) {
+        for (const std::string& w : words) {
+          if (text == w) return std::string();
+        }
+        std::string list;
+        for (const std::string& w : words) list += (list.empty() ? "" : " or ") + w;
+        return "'" + text + "' is not " + list;
+      },
+      "", "one of");
+}
+
+const CLI::Validator kDateCheck(
+    [](std::string& text) {
+      if (platform::ParseDate(text)) return std::string();
+      return "'" + text + "' is not a date from 1980-01-01 to 2107-12-31 written YYYY-MM-DD";
+    },
+    "", "date");
+
+constexpr const char* kFooter =
+    R"(The game keeps its files (levels.dat, top.dat, games.dat, ...) in one
+directory: DIR with --dir (relative paths of the other options and of the
+script's shots then start there); else the current directory if it holds
+levels.dat; else $XDG_DATA_HOME/vorbalix (~/.local/share/vorbalix), given
+the game's data files it lacks. No file there is ever overwritten.
+
+A script holds optional headers (seed N, date YYYY-MM-DD, tick N) and one
+timed event a line: @MS (virtual ms from the start) or +MS (after the
+previous event), then a key name (Enter Esc Space Backspace Tab Up Down Left
+Right F1-F12, or one character: p P 1), "text" (one key per character,
+Russian letters too), key SSCC (scan and character code in hex: key 2D00 is
+Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end or crash.
+# starts a comment. Headless, the run ends at end, at --max-ms, or when the
+game waits for a key and the script has none left.
+
+Exit status: 0; 2 for a bad option or script line.)";
+
+}  // namespace
+
+ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
+  *options = Options{};
+  CLI::App app("Vorbalix: a maze arcade game for the 320x200 VGA screen and the PC speaker.",
+               "vorbalix");
+  app.get_formatter()->column_width(26);
+  app.footer(kFooter);
+  std::string seed, date, tick, max_ms, scale, volume;
+
+  // --dir DIR: the game directory. The program changes into DIR (creating it if missing) before
+  // anything else and uses it as it is; relative paths of the other options and of the script's
+  // shots are then taken from there.
+  app.add_option("--dir", options->dir, "Run in DIR, made if missing and used as it is")
+      ->type_name("DIR");
+
+  // --fullscreen: start in fullscreen (Alt+Enter toggles it in the window).
+  app.add_flag("--fullscreen", options->fullscreen, "Start fullscreen (Alt+Enter toggles)");
+
+  // --scale N: the window is N times 320x200 (before the aspect); default: the largest that fits.
+  app.add_option("--scale", scale, "Window N times 320x200, 1-16 (default: largest fit)")
+      ->type_name("N")
+      ->check(DecimalIn(1, 16));
+
+  // --aspect 4:3|1:1: 4:3 shows the 320x200 screen as a monitor of the time did, 1:1 square pixels.
+  app.add_option("--aspect", options->aspect, "4:3 as on a monitor (default), 1:1 square pixels")
+      ->type_name("4:3|1:1")
+      ->check(OneOf({"4:3", "1:1"}));
+
+  // --filter sharp|nearest: sharp scales by a whole number then smooths the rest; nearest keeps
+  // every pixel hard, with uneven rows at some sizes.
+  app.add_option("--filter", options->filter, "Pixel scaling: sharp (default) or nearest")
+      ->type_name("sharp|nearest")
+      ->check(OneOf({"sharp", "nearest"}));
+
+  // --volume 0..100: loudness of the speaker, in the window and in --wav.
+  app.add_option("--volume", volume, "Speaker loudness, 0-100 (default 100)")
+      ->type_name("0..100")
+      ->check(DecimalIn(0, 100));
+
+  // --speaker raw|filtered: filtered sounds like a small speaker; raw is the plain square wave.
+  app.add_option("--speaker", options->speaker,
+                 "Tone: filtered small speaker (default) or raw square")
+      ->type_name("raw|filtered")
+      ->check(OneOf({"raw", "filtered"}));
+
+  // --headless: no window, no sound device, no sleeping: virtual time runs as fast as it can and
+  // the run ends when the game waits for a key and the script has none left.
+  app.add_flag("--headless", options->headless,
+               "No window, no sound, no waiting: runs at full speed");
+
+  // --script FILE: keys and events to play, headless or into the window.
+  app.add_option("--script", options->script, "Play the keys and events of a script file")
+      ->type_name("FILE");
+
+  // --record FILE: at the end, write a script that replays this run exactly.
+  app.add_option("--record", options->record, "At the end, write a script replaying the run")
+      ->type_name("FILE");
+
+  // --seed N: the random generator's seed; default: the script's seed, else the calendar time.
+  app.add_option("--seed", seed, "Random seed (default: the script's, else the clock)")
+      ->type_name("N")
+      ->check(DecimalIn(0, UINT32_MAX));
+
+  // --date YYYY-MM-DD: the date the game sees; default: the script's, else today.
+  app.add_option("--date", date, "Date the game sees (default: the script's, else today)")
+      ->type_name("YYYY-MM-DD")
+      ->check(kDateCheck);
+
+  // --tick N: the BIOS tick count at start (0-65535); default: the script's, else 0 headless
+  // and the time of day in the window.
+  app.add_option("--tick", tick, "Start tick 0-65535 (script's, else 0 or time of day)")
+      ->type_name("N")
+      ->check(DecimalIn(0, 65535));
+
+  // --screenshot FILE: at the end, write the screen (PNG if FILE ends in .png, else raw).
+  app.add_option("--screenshot", options->screenshot,
+                 "At the end, write the screen (.png, else raw)")
+      ->type_name("FILE");
+
+  // --sound-log FILE: at the end, write every speaker change as "<virtual ms> <pitch>".
+  app.add_option("--sound-log", options->sound_log,
+                 "At the end, write speaker changes: <ms> <pitch>")
+      ->type_name("FILE");
+
+  // --wav FILE: at the end, write the speaker's sound (48 kHz mono 16-bit).
+  app.add_option("--wav", options->wav, "At the end, write the sound as 48 kHz WAV")
+      ->type_name("FILE");
+
+  // --max-ms N: end the run at N ms of virtual time; headless default: 600,000 ms after the
+  // script's last event.
+  app.add_option("--max-ms", max_ms, "End at N virtual ms (headless: last event + 600000)")
+      ->type_name("N")
+      ->check(DecimalIn(1, UINT64_MAX / 1000));
+
+  // --version: the program's version.
+  app.set_version_flag("--version", std::string("vorbalix ") + VORBALIX_VERSION,
+                       "Print the version and exit");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return {Parsed::kExit, app.help()};
+  } catch (const CLI::CallForVersion& version) {
+    return {Parsed::kExit, std::string(version.what()) + "\n"};
+  } catch (const CLI::ParseError& error) {
+    return {Parsed::kError, std::string("vorbalix: ") + error.what() +
+                                "\nTry 'vorbalix --help' for the options.\n"};
+  }
+  if (!scale.empty()) options->scale = static_cast<int>(*Decimal(scale, 1, 16));
+  if (!volume.empty()) options->volume = static_cast<int>(*Decimal(volume, 0, 100));
+  if (!seed.empty()) options->seed = static_cast<uint32_t>(*Decimal(seed, 0, UINT32_MAX));
+  if (!tick.empty()) options->tick = static_cast<uint16_t>(*Decimal(tick, 0, 65535));
+  if (!max_ms.empty()) options->max_ms = *Decimal(max_ms, 1, UINT64_MAX / 1000);
+  if (!date.empty()) options->date = platform::ParseDate(date);
+  return {};
+}
+
+bool LoadScript(const std::string& path, platform::Script* script, std::string* message) {
+  std::error_code error_code;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, error_code)) in.open(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  if (!in.is_open() || in.bad()) {
+    *message = "vorbalix: cannot read the script " + path + "\n";
+    return false;
+  }
+  platform::ScriptError error;
+  if (!platform::ParseScript(text, script, &error)) {
+    *message = path + ":" + std::to_string(error.line) + ": " + error.message + "\n";
+    return false;
+  }
+  return true;
+}
+
+Now CurrentTime() {
+  Now now;
+  const auto wall = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(wall);
+  now.calendar_seconds = static_cast<uint32_t>(seconds);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  // The DOS calendar has no dates outside 1980-2107.
+  const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+  now.date = {static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_mon + 1),
+              static_cast<uint16_t>(year)};
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count() %
+      1'000'000;
+  const uint64_t since_midnight_us =
+      (uint64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1'000'000 +
+      static_cast<uint64_t>(micros);
+  now.tick_of_day = static_cast<uint16_t>(since_midnight_us * 1193182 / (65536ULL * 1'000'000));
+  return now;
+}
+
+platform::MachineOptions MachineOptionsFor(const Options& options, const platform::Script& script,
+                                           const Now& now) {
+  platform::MachineOptions machine;
+  machine.seed = options.seed.value_or(script.seed.value_or(now.calendar_seconds));
+  machine.date = options.date.value_or(script.date.value_or(now.date));
+  machine.tick =
+      options.tick.value_or(script.tick.value_or(options.headless ? 0 : now.tick_of_day));
+  machine.record = !options.record.empty();
+  if (options.max_ms) {
+    machine.max_us = *options.max_ms * 1000;
+  } else if (options.headless) {
+    const uint64_t last_us = script.events.empty() ? 0 : script.events.back().at_us;
+    machine.max_us = last_us + kDefaultRunAfterScriptMs * 1000;
+  }
+  return machine;
+}
+
+}  // namespace vorbalix::app

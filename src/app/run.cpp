@@ -1,1 +1,163 @@
-// (to be written)
+// The program's top level: parse, choose the game directory, install the machine, run, write.
+#include "app/run.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+
+#include "app/gamedir.h"
+#include "game/entry.h"
+#include "platform/headless/headless.h"
+#include "platform/outputs.h"
+#include "platform/platform.h"
+#include "records/datafiles.h"
+#ifdef VORBALIX_HAVE_SDL
+#include "platform/sdl/sdl_backend.h"
+#endif
+
+namespace vorbalix::app {
+namespace {
+
+constexpr int kBadUsage = 2;
+
+void OnStopSignal(int signal_number) {
+  if (platform::StopRequested()) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    return;
+  }
+  platform::RequestStop();
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  return !out.fail();
+}
+
+#ifdef VORBALIX_HAVE_SDL
+platform::sdl::Options WindowOptions(const Options& options) {
+  platform::sdl::Options window;
+  window.fullscreen = options.fullscreen;
+  window.scale = options.scale;
+  window.aspect =
+      options.aspect == "1:1" ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3;
+  window.filter =
+      options.filter == "nearest" ? platform::sdl::Filter::kNearest : platform::sdl::Filter::kSharp;
+  window.volume = options.volume;
+  window.raw_speaker = options.speaker == "raw";
+  window.replay = !options.script.empty();
+  return window;
+}
+#endif
+
+}  // namespace
+
+void InstallStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool InstallMachineFor(const Options& options, platform::Script script, const Now& now,
+                       std::string* message) {
+  const platform::MachineOptions machine = MachineOptionsFor(options, script, now);
+  std::unique_ptr<platform::Backend> backend;
+  if (options.headless) {
+    backend = platform::headless::MakeBackend();
+  } else {
+#ifdef VORBALIX_HAVE_SDL
+    backend = platform::sdl::MakeBackend(WindowOptions(options));
+#else
+    *message = "vorbalix: this build has no window (it was built without SDL); use --headless\n";
+    return false;
+#endif
+  }
+  platform::InstallMachine(
+      std::make_unique<platform::Machine>(std::move(backend), machine, std::move(script)));
+  return true;
+}
+
+bool WriteOutputs(const Options& options, const platform::Machine& machine) {
+  bool ok = true;
+  const auto check = [&ok](bool written, const char* what, const std::string& path) {
+    if (written) return;
+    std::fprintf(stderr, "vorbalix: cannot write the %s %s\n", what, path.c_str());
+    ok = false;
+  };
+  if (!options.screenshot.empty()) {
+    check(platform::WriteScreenshot(options.screenshot, platform::FrameBuffer(),
+                                    machine.display_palette()),
+          "screenshot", options.screenshot);
+  }
+  if (!options.record.empty()) {
+    check(WriteText(options.record, machine.FormatRecording()), "recording", options.record);
+  }
+  if (!options.sound_log.empty()) {
+    check(platform::WriteSoundLog(options.sound_log, machine.sound_log()), "sound log",
+          options.sound_log);
+  }
+  if (!options.wav.empty()) {
+    check(platform::WriteWav(options.wav, machine.sound_log(), machine.now_us(),
+                             options.speaker == "raw", options.volume),
+          "sound", options.wav);
+  }
+  return ok;
+}
+
+int RunGame(const Options& options, const std::function<void()>& game,
+            const std::function<void()>& close_files) {
+  int status = 0;
+  try {
+    game();
+  } catch (const platform::RunEnded& ended) {
+    status = ended.status;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vorbalix: %s\n", error.what());
+    status = 1;
+  }
+  close_files();
+  if (!WriteOutputs(options, platform::TheMachine()) && status == 0) status = 1;
+  return status;
+}
+
+int RunProgram(int argc, char** argv) {
+  Options options;
+  const ParseResult parsed = ParseOptions(argc, argv, &options);
+  if (parsed.what != Parsed::kRun) {
+    std::fputs(parsed.text.c_str(), parsed.what == Parsed::kExit ? stdout : stderr);
+    return parsed.what == Parsed::kExit ? 0 : kBadUsage;
+  }
+  GameDir dir;
+  std::string message;
+  if (!ChooseGameDir(options.dir, DefaultPlaces(), &dir, &message)) {
+    std::fputs(message.c_str(), stderr);
+    return kBadUsage;
+  }
+  for (const std::string& note : dir.notes) std::fprintf(stderr, "%s\n", note.c_str());
+  if (::chdir(dir.path.c_str()) != 0) {
+    std::fprintf(stderr, "vorbalix: cannot change into %s\n", dir.path.c_str());
+    return kBadUsage;
+  }
+  platform::Script script;
+  if (!options.script.empty() && !LoadScript(options.script, &script, &message)) {
+    std::fputs(message.c_str(), stderr);
+    return kBadUsage;
+  }
+  if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message)) {
+    std::fputs(message.c_str(), stderr);
+    return kBadUsage;
+  }
+  // After the backend, so that a window library's own handlers do not replace these.
+  InstallStopHandlers();
+  return RunGame(
+      options, [] { VorbMain(); }, [] { CloseFiles(); });
+}
+
+}  // namespace vorbalix::app

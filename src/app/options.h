@@ -1,0 +1,62 @@
+// The program's command line: its options, the script file, and the machine they make.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/script.h"
+
+namespace vorbalix::app {
+
+struct Options {
+  std::optional<std::string> dir;  // --dir
+  bool fullscreen = false;
+  int scale = 0;  // 0: the largest that fits
+  std::string aspect = "4:3";
+  std::string filter = "sharp";
+  int volume = 100;
+  std::string speaker = "filtered";
+  bool headless = false;
+  std::string script;  // empty: none
+  std::string record;
+  std::optional<uint32_t> seed;
+  std::optional<platform::Date> date;
+  std::optional<uint16_t> tick;
+  std::string screenshot;
+  std::string sound_log;
+  std::string wav;
+  std::optional<uint64_t> max_ms;
+};
+
+enum class Parsed {
+  kRun,    // run the game with the options
+  kExit,   // --help or --version: print `text`, exit 0
+  kError,  // print `text` on stderr, exit 2
+};
+
+struct ParseResult {
+  Parsed what = Parsed::kRun;
+  std::string text;
+};
+
+ParseResult ParseOptions(int argc, const char* const* argv, Options* options);
+
+// Reads and parses a script file; on failure `message` names the file and the line.
+bool LoadScript(const std::string& path, platform::Script* script, std::string* message);
+
+// The wall clock at start, for what neither an option nor the script sets.
+struct Now {
+  uint32_t calendar_seconds = 0;  // seconds since 1970
+  platform::Date date{1, 1, 2000};
+  uint16_t tick_of_day = 0;  // the BIOS tick count since local midnight, low 16 bits
+};
+Now CurrentTime();
+
+// Seed, date and tick: the option, else the script's header, else the clock (the tick starts at
+// 0 headless). Headless runs end by default 600,000 ms after the script's last event.
+platform::MachineOptions MachineOptionsFor(const Options& options, const platform::Script& script,
+                                           const Now& now);
+
+}  // namespace vorbalix::app

@@ -1,0 +1,154 @@
+// The game directory: --dir, the current directory with levels.dat, the per-user directory and
+// how it is filled without touching what is there.
+#include "app/gamedir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vorbalix::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ =
+        fs::path(::testing::TempDir()) /
+        ("gamedir_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path Dir(const std::string& name) {
+    fs::create_directories(root_ / name);
+    return root_ / name;
+  }
+  static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+  static std::string Read(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // A data directory holding every data file, each saying where it came from.
+  fs::path DataDir(const std::string& name) {
+    const fs::path dir = Dir(name);
+    for (const char* file : kDataFiles) Write(dir / file, name + ":" + file);
+    return dir;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(GameDirTest, DirOptionIsMadeAndUsedAsItIs) {
+  GameDirPlaces places{Dir("cwd"), root_ / "user", {DataDir("installed")}};
+  GameDir chosen;
+  std::string message;
+  const fs::path wanted = root_ / "a" / "b" / "game";
+  ASSERT_TRUE(ChooseGameDir(wanted.string(), places, &chosen, &message)) << message;
+  EXPECT_EQ(chosen.path, wanted);
+  EXPECT_TRUE(fs::is_directory(wanted));
+  EXPECT_TRUE(fs::is_empty(wanted));
+  EXPECT_FALSE(fs::exists(root_ / "user"));
+
+  Write(root_ / "file", "");
+  EXPECT_FALSE(ChooseGameDir((root_ / "file").string(), places, &chosen, &message));
+  EXPECT_NE(message.find("cannot use the directory"), std::string::npos) << message;
+}
+
+TEST_F(GameDirTest, CurrentDirectoryWithLevelsIsUsed) {
+  const fs::path cwd = Dir("cwd");
+  Write(cwd / "levels.dat", "mine");
+  GameDirPlaces places{cwd, root_ / "user", {DataDir("installed")}};
+  GameDir chosen;
+  std::string message;
+  ASSERT_TRUE(ChooseGameDir(std::nullopt, places, &chosen, &message));
+  EXPECT_EQ(chosen.path, cwd);
+  EXPECT_FALSE(fs::exists(root_ / "user"));
+  EXPECT_EQ(Read(cwd / "levels.dat"), "mine");
+}
+
+TEST_F(GameDirTest, UserDirectoryIsFilledFromTheFirstSourceWithLevels) {
+  const fs::path user = root_ / "share" / "vorbalix";
+  const fs::path no_levels = Dir("installed");
+  Write(no_levels / "palette.dat", "installed palette");
+  GameDirPlaces places{Dir("cwd"), user, {no_levels, DataDir("build"), DataDir("third")}};
+  GameDir chosen;
+  std::string message;
+  ASSERT_TRUE(ChooseGameDir(std::nullopt, places, &chosen, &message));
+  EXPECT_EQ(chosen.path, user);
+  EXPECT_TRUE(chosen.notes.empty());
+  for (const char* file : kDataFiles) EXPECT_EQ(Read(user / file), std::string("build:") + file);
+  EXPECT_FALSE(fs::exists(user / "top.dat"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(user), fs::directory_iterator()), 12);
+}
+
+TEST_F(GameDirTest, FillingNeverOverwritesAPlayersFiles) {
+  const fs::path user = Dir("user");
+  Write(user / "top.dat", "scores");
+  Write(user / "games.dat", "saves");
+  Write(user / "menu.dat", "own menu");
+  GameDirPlaces places{Dir("cwd"), user, {DataDir("installed")}};
+  GameDir chosen;
+  std::string message;
+  ASSERT_TRUE(ChooseGameDir(std::nullopt, places, &chosen, &message));
+  EXPECT_EQ(Read(user / "levels.dat"), "installed:levels.dat");
+  EXPECT_EQ(Read(user / "menu.dat"), "own menu");
+  EXPECT_EQ(Read(user / "top.dat"), "scores");
+  EXPECT_EQ(Read(user / "games.dat"), "saves");
+  Write(user / "levels.dat", "edited mazes");
+  std::vector<std::string> notes;
+  EXPECT_TRUE(FillGameDir(user, root_ / "installed", &notes).empty());
+  EXPECT_EQ(Read(user / "levels.dat"), "edited mazes");
+  fs::remove(user / "help3.dat");
+  EXPECT_EQ(FillGameDir(user, root_ / "installed", &notes), std::vector<std::string>{"help3.dat"});
+  EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(GameDirTest, WithoutDataOrUserDirectoryTheGameStillRuns) {
+  const fs::path cwd = Dir("cwd");
+  GameDirPlaces places{cwd, root_ / "user", {root_ / "nowhere"}};
+  GameDir chosen;
+  std::string message;
+  ASSERT_TRUE(ChooseGameDir(std::nullopt, places, &chosen, &message));
+  EXPECT_EQ(chosen.path, root_ / "user");
+  ASSERT_EQ(chosen.notes.size(), 1u);
+  EXPECT_NE(chosen.notes[0].find("no game data found"), std::string::npos);
+
+  Write(root_ / "blocked", "");
+  places.user = root_ / "blocked" / "vorbalix";
+  ASSERT_TRUE(ChooseGameDir(std::nullopt, places, &chosen, &message));
+  EXPECT_EQ(chosen.path, cwd);
+  ASSERT_EQ(chosen.notes.size(), 1u);
+  EXPECT_NE(chosen.notes[0].find("cannot make"), std::string::npos);
+
+  places.user.clear();
+  ASSERT_TRUE(ChooseGameDir(std::nullopt, places, &chosen, &message));
+  EXPECT_EQ(chosen.path, cwd);
+}
+
+TEST(GameDir, UserDirectoryFollowsXdgDataHome) {
+  const struct {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"/data", "/home/a", "/data/vorbalix"},
+      {nullptr, "/home/a", "/home/a/.local/share/vorbalix"},
+      {"", "/home/a", "/home/a/.local/share/vorbalix"},
+      {"relative/dir", "/home/a", "/home/a/.local/share/vorbalix"},
+      {nullptr, nullptr, ""},
+      {nullptr, "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UserGameDir(c.xdg, c.home), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace vorbalix::app

@@ -1,0 +1,157 @@
+// The program: exit status 2 for bad options and script lines (through the built executable),
+// and a run's end: files closed, outputs written, failures and Ctrl+C through the normal path.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "app/run.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+namespace vorbalix::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempDir(const std::string& name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("program_test_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Exit {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program in `dir`, with a home of its own there so that nothing else is touched.
+Exit RunExe(const fs::path& dir, const std::string& args) {
+  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                              "' XDG_DATA_HOME= '" + VORBALIX_EXE + "' " + args +
+                              " >out.txt 2>err.txt </dev/null";
+  const int raw = std::system(command.c_str());
+  Exit exit;
+  exit.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  exit.out = Read(dir / "out.txt");
+  exit.err = Read(dir / "err.txt");
+  return exit;
+}
+
+TEST(Program, BadOptionsExitWithStatus2) {
+  const fs::path dir = TempDir("options");
+  for (const char* args : {"--bogus", "--volume 200", "--date 2001-13-01", "--headless stray"}) {
+    const Exit exit = RunExe(dir, args);
+    EXPECT_EQ(exit.status, 2) << args;
+    EXPECT_NE(exit.err.find("vorbalix: "), std::string::npos) << args << ": " << exit.err;
+    EXPECT_TRUE(exit.out.empty()) << args;
+  }
+  EXPECT_FALSE(fs::exists(dir / ".local")) << "a bad command line touches no game directory";
+}
+
+TEST(Program, BadScriptLineExitsWithStatus2AndNamesTheLine) {
+  const fs::path dir = TempDir("script");
+  std::ofstream(dir / "bad.txt") << "seed 1\n@100 Enter\n@50 Esc\n";
+  Exit exit = RunExe(dir, "--headless --dir game --script ../bad.txt");
+  EXPECT_EQ(exit.status, 2);
+  EXPECT_NE(exit.err.find("../bad.txt:3: time goes backwards"), std::string::npos) << exit.err;
+  exit = RunExe(dir, "--headless --dir game --script missing.txt");
+  EXPECT_EQ(exit.status, 2);
+  EXPECT_NE(exit.err.find("cannot read the script missing.txt"), std::string::npos) << exit.err;
+}
+
+TEST(Program, HelpAndVersionExitWith0) {
+  const fs::path dir = TempDir("help");
+  Exit exit = RunExe(dir, "--help");
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_NE(exit.out.find("--max-ms N"), std::string::npos) << exit.out;
+  exit = RunExe(dir, "--version");
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_EQ(exit.out.rfind("vorbalix ", 0), 0u) << exit.out;
+}
+
+class RunGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::headless::Start(); }
+  void TearDown() override {
+    platform::ClearStopRequest();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+  }
+};
+
+// A game that draws, beeps and then waits for a key that never comes.
+void LittleGame() {
+  platform::SetPaletteEntry(1, 63, 0, 0);
+  platform::FrameBuffer()[0] = 1;
+  platform::ToneOn(440);
+  platform::Delay(100);
+  platform::ToneOff();
+  platform::ReadKey();
+}
+
+TEST_F(RunGameTest, RunEndsThenFilesCloseThenOutputsAreWritten) {
+  const fs::path dir = TempDir("outputs");
+  Options options;
+  options.screenshot = (dir / "end.raw").string();
+  options.record = (dir / "rec.txt").string();
+  options.sound_log = (dir / "sound.log").string();
+  options.wav = (dir / "sound.wav").string();
+  platform::MachineOptions machine;
+  machine.seed = 8;
+  machine.record = true;
+  platform::InstallMachine(std::make_unique<platform::Machine>(platform::headless::MakeBackend(),
+                                                               machine, platform::Script{}));
+  int closed = 0;
+  EXPECT_EQ(RunGame(options, LittleGame, [&] { ++closed; }), 0);
+  EXPECT_EQ(closed, 1);
+  const std::string shot = Read(dir / "end.raw");
+  ASSERT_EQ(shot.size(), 64'768u);
+  EXPECT_EQ(shot[0], 1);
+  EXPECT_EQ(shot[64'003], 63);
+  EXPECT_EQ(Read(dir / "sound.log"), "0 440\n100 0\n");
+  EXPECT_EQ(Read(dir / "rec.txt"), "seed 8\ndate 2000-01-01\ntick 0\n@100.001 end\n");
+  EXPECT_EQ(fs::file_size(dir / "sound.wav"), 44u + 2 * 4'800);
+}
+
+TEST_F(RunGameTest, FailuresStillCloseTheFilesAndGiveStatus1) {
+  Options options;
+  int closed = 0;
+  EXPECT_EQ(RunGame(
+                options, [] { throw std::runtime_error("broken"); }, [&] { ++closed; }),
+            1);
+  EXPECT_EQ(closed, 1);
+  options.sound_log = "/nonexistent-dir/sound.log";
+  EXPECT_EQ(RunGame(options, LittleGame, [&] { ++closed; }), 1);
+  EXPECT_EQ(closed, 2);
+}
+
+TEST_F(RunGameTest, CtrlCEndsTheRunThroughTheNormalExit) {
+  InstallStopHandlers();
+  std::raise(SIGINT);
+  EXPECT_TRUE(platform::StopRequested());
+  int closed = 0;
+  EXPECT_EQ(RunGame(
+                Options{},
+                [] {
+                  for (;;) platform::Delay(18);
+                },
+                [&] { ++closed; }),
+            0);
+  EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+}  // namespace vorbalix::app
