@@ -1,0 +1,372 @@
+// Tests of the frame loop end to end: an automatic player presses keys, and the level is played
+// on the headless platform through dots, pills, deaths, the end of the game and a cleared level.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/frame.h"
+#include "game/play.h"
+#include "game/timers.h"
+#include "play_support.h"
+#include "screen/cp866.h"
+
+namespace vorbalix {
+namespace {
+
+using testing::AutoPlayer;
+using testing::Cell;
+using testing::WaitInfo;
+
+class FrameLoopTest : public testing::PlayTest {
+ protected:
+  // Installs a machine on which `player` plays, with `extra` looking at every wait first.
+  void Play(AutoPlayer& player, std::function<void(platform::Machine&, const WaitInfo&)> extra = {},
+            testing::PlayerBackend::InputHook input = {}) {
+    StartPlayer(
+        [&player, extra](platform::Machine& m, const WaitInfo& w) {
+          if (extra) extra(m, w);
+          player.OnWait(m, w);
+        },
+        std::move(input));
+  }
+  static void EndRun() { throw platform::RunEnded{0}; }
+  static std::string Number(uint32_t value, uint8_t pad) {
+    char text[13] = {};
+    ultoa_(value, text, pad);
+    return text;
+  }
+};
+
+TEST_F(FrameLoopTest, PlayerEatsDotsForFivePointsEach) {
+  AutoPlayer player(AutoPlayer::Goal::kDots);
+  int16_t first_dots = -1;
+  int16_t last_dots = 0;
+  uint32_t last_score = 0;
+  int checked = 0;
+  player.on_frame = [&](platform::Machine&) {
+    if (first_dots < 0) {
+      first_dots = Party.DotsLeft;
+    } else {
+      const int eaten = last_dots - Party.DotsLeft;
+      ASSERT_GE(eaten, 0);
+      ASSERT_EQ(Party.Score - last_score, 5u * eaten) << "frame " << player.frames();
+      checked += eaten;
+    }
+    last_dots = Party.DotsLeft;
+    last_score = Party.Score;
+    if (checked >= 60) EndRun();
+  };
+  Play(player);
+  EXPECT_TRUE(RunToEnd([] { ThisGame(); }));
+  EXPECT_EQ(first_dots, 181);  // 182 dots, the one on the start cell never counts
+  EXPECT_GE(checked, 60);
+  EXPECT_EQ(Party.Score, 5u * (181 - Party.DotsLeft));
+  const std::string score = Number(Party.Score, 0);
+  EXPECT_EQ(
+      testing::Region(50, 2, 32, 8),
+      testing::PrintedText(50, 2, 32, 8, 11, (score + std::string(4 - score.size(), ' ')).c_str()));
+}
+
+TEST_F(FrameLoopTest, PillFrightensTheMonstersOutAndTheyAreEatenForOneThenTwoHundred) {
+  AutoPlayer player(AutoPlayer::Goal::kPillHunt);
+  bool frightened = false;
+  uint8_t last_hunting = 1;
+  uint8_t last_active = 0;
+  uint32_t last_score = 0;
+  std::vector<uint32_t> eaten_points;
+  player.on_frame = [&](platform::Machine&) {
+    if (last_hunting == 1 && Party.Hunting == 0) {
+      frightened = true;
+      ASSERT_GE(Party.ActiveMonsters, 2);
+      for (const Object& m : Chap) {
+        if (m.Dir != DIR_NONE) {
+          EXPECT_EQ(m.Sprite, SPR_SCARED);
+        }
+      }
+    } else if (frightened && Party.ActiveMonsters < last_active) {
+      eaten_points.push_back(Party.Score - last_score);
+      if (eaten_points.size() == 2) EndRun();
+    }
+    if (frightened && Party.Hunting == 1) EndRun();  // the fright ended first
+    ASSERT_EQ(Party.Lives, 3) << "the player was caught";
+    last_hunting = Party.Hunting;
+    last_active = Party.ActiveMonsters;
+    last_score = Party.Score;
+  };
+  Play(player);
+  EXPECT_TRUE(RunToEnd([] { ThisGame(); }));
+  EXPECT_TRUE(frightened);
+  // Each monster eaten in its own frame; a dot eaten in the same frame adds 5.
+  ASSERT_EQ(eaten_points.size(), 2u);
+  EXPECT_EQ(eaten_points[0] - eaten_points[0] % 100, 100u);
+  EXPECT_EQ(eaten_points[1] - eaten_points[1] % 100, 200u);
+}
+
+TEST_F(FrameLoopTest, DeathsTakeLivesRestartTheLifeAndEndTheGame) {
+  AutoPlayer player(AutoPlayer::Goal::kCaught);
+  std::vector<uint8_t> lives_seen;
+  int life_setups = 0;
+  bool new_life = false;
+  player.on_frame = [&](platform::Machine&) {
+    if (lives_seen.empty() || lives_seen.back() != Party.Lives) {
+      lives_seen.push_back(Party.Lives);
+      new_life = true;
+    }
+    if (!new_life) return;
+    new_life = false;
+    // The first frame of a life: everything back on its start place, the lives shown. (A turn
+    // still queued from the life before may be taken in this first step.)
+    EXPECT_EQ(std::abs(Man.Y - 111) + std::abs(Man.X - 153), 1);
+    EXPECT_EQ(Party.ActiveMonsters, 0);
+    for (const Object& m : Chap) EXPECT_EQ(m.Dir, DIR_NONE);
+    EXPECT_EQ(testing::Region(252, 2, 16, 8),
+              testing::PrintedText(252, 2, 16, 8, 11, Number(Party.Lives, 1).c_str()));
+  };
+  Play(player, [&](platform::Machine&, const WaitInfo& w) {
+    if (w.tone_hz == 300) ++life_setups;  // the count-down's first tone
+  });
+  uint8_t result = 0xFF;
+  EXPECT_FALSE(RunToEnd([&] { result = ThisGame(); }));
+  EXPECT_EQ(result, GAME_OVER);
+  EXPECT_EQ(lives_seen, (std::vector<uint8_t>{3, 2, 1, 0}));
+  EXPECT_EQ(life_setups, 4);
+  EXPECT_EQ(Party.Lives, 0);
+}
+
+TEST_F(FrameLoopTest, EatingTheLastDotClearsTheLevel) {
+  const std::vector<int> dots = {Cell(9, 13), Cell(9, 14), Cell(9, 15),
+                                 Cell(9, 8),  Cell(10, 9), Cell(11, 9)};
+  const std::array<uint8_t, kCells> maze = testing::MazeWithDots(dots);
+  std::copy(maze.begin(), maze.end(), Level);
+  AutoPlayer player(AutoPlayer::Goal::kDots);
+  Play(player);
+  uint8_t result = 0xFF;
+  EXPECT_FALSE(RunToEnd([&] { result = ThisGame(); }));
+  EXPECT_EQ(result, GAME_CLEARED);
+  EXPECT_EQ(Party.DotsLeft, 0);
+  EXPECT_EQ(Party.Score, 5u * dots.size());
+}
+
+TEST_F(FrameLoopTest, MazeWithoutDotsIsClearedAfterTheCountDownAndOneFrame) {
+  const std::array<uint8_t, kCells> maze = testing::MazeWithDots({kStartCell});
+  std::copy(maze.begin(), maze.end(), Level);
+  int frames = 0;
+  StartPlayer([&](platform::Machine&, const WaitInfo& w) { frames += testing::IsFramePause(w); });
+  EXPECT_EQ(ThisGame(), GAME_CLEARED);
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(Level[kStartCell], CELL_EMPTY);
+  EXPECT_EQ(Party.Score, 0u);
+}
+
+// Presses `keys` in the pause of frame `at` and reports the hero after 60 frames.
+struct TurnsResult {
+  uint8_t dir;
+  int16_t y;
+};
+TurnsResult PressBetweenFrames(const std::vector<platform::Keystroke>& keys, int at) {
+  int frames = 0;
+  TurnsResult result{};
+  testing::InstallPlayer([&](platform::Machine& m, const WaitInfo& w) {
+    if (!testing::IsFramePause(w)) return;
+    ++frames;
+    if (frames == at) {
+      for (const platform::Keystroke& k : keys) m.PushKey(k);
+    }
+    if (frames == 60) {
+      result = {Man.Dir, Man.Y};
+      throw platform::RunEnded{0};
+    }
+  });
+  platform::SetMode(platform::kModeGraphics);
+  try {
+    ThisGame();
+  } catch (const platform::RunEnded&) {
+  }
+  return result;
+}
+
+TEST_F(FrameLoopTest, KeysTypedBetweenFramesAreAllHandledAndAFifthTurnLosesThemAll) {
+  using namespace testing::keys;
+  // Four turns: the oldest waits for an open way up and is taken at column 14.
+  const TurnsResult four = PressBetweenFrames({kUp, kUp, kUp, kUp}, 3);
+  EXPECT_EQ(four.dir, DIR_UP);
+  EXPECT_LT(four.y, 111);
+  testing::ResetPlayState();
+  // Five: the ring reads as empty, and the hero runs on to the end of his row.
+  const TurnsResult five = PressBetweenFrames({kUp, kUp, kUp, kUp, kUp}, 3);
+  EXPECT_EQ(five.y, 111);
+  EXPECT_NE(five.dir, DIR_UP);
+}
+
+TEST_F(FrameLoopTest, PauseStopsEverythingAndLeavesTheTimersAsTheyWere) {
+  int frames = 0;
+  std::array<int, kTimerCount> left_before{};
+  uint64_t paused_at = 0;
+  int input_waits = 0;
+  bool resumed = false;
+  const auto timers_left = [] {
+    std::array<int, kTimerCount> out{};
+    for (int k = 0; k < kTimerCount; ++k) {
+      out[k] = -CountDelay(static_cast<int16_t>(TimerField(Party, k)));
+    }
+    return out;
+  };
+  StartPlayer(
+      [&](platform::Machine& m, const WaitInfo& w) {
+        if (!testing::IsFramePause(w)) return;
+        ++frames;
+        if (frames == 40) {
+          left_before = timers_left();
+          paused_at = m.now_us();
+          m.PushKey(testing::keys::kPause);
+        } else if (frames == 41) {
+          resumed = true;
+          EXPECT_GE(m.now_us() - paused_at, 60'000'000u);
+          const std::array<int, kTimerCount> after = timers_left();
+          for (int k = 0; k < kTimerCount; ++k) {
+            // One frame's drawing and pause lie between the two looks.
+            if (left_before[k] > 1) {
+              EXPECT_NEAR(after[k], left_before[k], 1) << "timer " << k;
+            }
+            // One that had run out before is still run out.
+            if (left_before[k] < 0) {
+              EXPECT_LT(after[k], 0) << "timer " << k;
+            }
+          }
+          throw platform::RunEnded{0};
+        }
+      },
+      [&](platform::Machine& m) {
+        // The pause waits for a key: a minute later one comes, which is then read and ignored.
+        ++input_waits;
+        m.PushKey({0x2D, 'x'}, m.now_us() + 60'000'000u);
+      });
+  EXPECT_TRUE(RunToEnd([] { ThisGame(); }));
+  EXPECT_TRUE(resumed);
+  EXPECT_EQ(input_waits, 1);
+}
+
+TEST_F(FrameLoopTest, SoundKeysSilenceTheTonesWithoutChangingTheTime) {
+  AutoPlayer player(AutoPlayer::Goal::kCaught);
+  int frames = 0;
+  uint64_t toggled_at = 0;
+  size_t tones_at_toggle = 0;
+  player.on_frame = [&](platform::Machine& m) {
+    ++frames;
+    if (frames == 5) {
+      m.PushKey(testing::keys::kSound);
+      toggled_at = m.now_us();
+    } else if (frames == 6) {
+      EXPECT_EQ(Party.SoundOn, 0);
+      tones_at_toggle = m.sound_log().size();
+    }
+    if (Party.Lives == 2 && Party.SoundOn == 0) {
+      // Died and the next count-down ran, all in silence.
+      EXPECT_EQ(m.sound_log().size(), tones_at_toggle);
+      m.PushKey({0x1F, 0xEB});  // "ы", the same key in the Russian layout
+    }
+    if (Party.Lives == 1) throw platform::RunEnded{0};
+  };
+  Play(player);
+  EXPECT_TRUE(RunToEnd([] { ThisGame(); }));
+  EXPECT_GT(toggled_at, 0u);
+  EXPECT_EQ(Party.SoundOn, 1);
+  // With the sound on again the second death played its tune.
+  bool death_tune = false;
+  for (const platform::SoundEvent& e : platform::TheMachine().sound_log()) {
+    death_tune = death_tune || (e.at_us > toggled_at && e.hz == 100);
+  }
+  EXPECT_TRUE(death_tune);
+}
+
+TEST_F(FrameLoopTest, EscapeAsksToAbandonTheGame) {
+  int frames = 0;
+  int questions = 0;
+  const auto question = CP866("Прервать игру?");
+  StartPlayer(
+      [&](platform::Machine& m, const WaitInfo& w) {
+        if (!testing::IsFramePause(w)) return;
+        ++frames;
+        if (frames == 20 || frames == 50) m.PushKey(testing::keys::kEsc);
+      },
+      [&](platform::Machine& m) {
+        // The question window: 14 characters, centred, the text 4 pixels inside.
+        ++questions;
+        EXPECT_EQ(testing::Region(102, 80, 112, 8),
+                  testing::PrintedText(102, 80, 112, 8, 14, question));
+        m.PushKey(questions == 1 ? testing::keys::kEsc : testing::keys::kEnter);
+      });
+  uint8_t result = 0xFF;
+  EXPECT_FALSE(RunToEnd([&] { result = ThisGame(); }));
+  EXPECT_EQ(result, GAME_ABORTED);
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(frames, 50);  // "no" went on playing; "yes" ended the level at once
+}
+
+TEST_F(FrameLoopTest, SpaceLetsOffABombOnlyWhileBombsAreLeft) {
+  Party.Bombs = 1;
+  int frames = 0;
+  int bombed_frame = 0;
+  StartPlayer([&](platform::Machine& m, const WaitInfo& w) {
+    if (!testing::IsFramePause(w)) return;
+    ++frames;
+    if (bombed_frame == 0 && Party.ActiveMonsters >= 1) {
+      m.PushKey(testing::keys::kSpace);
+      bombed_frame = frames;
+    } else if (bombed_frame != 0 && frames == bombed_frame + 1) {
+      EXPECT_EQ(Party.ActiveMonsters, 0);
+      EXPECT_EQ(Party.Bombs, 0);
+      for (const Object& c : Chap) EXPECT_EQ(c.Dir, DIR_NONE);
+      EXPECT_EQ(testing::Region(290, 2, 16, 8), testing::PrintedText(290, 2, 16, 8, 14, "00"));
+      m.PushKey(testing::keys::kSpace);  // no bomb left: nothing happens
+    } else if (bombed_frame != 0 && frames == bombed_frame + 2) {
+      throw platform::RunEnded{0};
+    }
+  });
+  EXPECT_TRUE(RunToEnd([] { ThisGame(); }));
+  EXPECT_NE(bombed_frame, 0);
+  EXPECT_EQ(Party.Bombs, 0);
+  std::vector<uint32_t> blast;
+  for (const platform::SoundEvent& e : platform::TheMachine().sound_log()) {
+    if (e.hz == 20 || e.hz == 40 || e.hz == 60) blast.push_back(e.hz);
+  }
+  EXPECT_EQ(blast, (std::vector<uint32_t>{20, 40, 60}));
+}
+
+TEST_F(FrameLoopTest, CountDownShowsTwoOneZeroOverTheDenThenWipesIt) {
+  // The den area at every wait of the first count-down, with the tick it was seen at.
+  struct Seen {
+    std::vector<uint8_t> pixels;
+    uint16_t tick;
+  };
+  std::vector<Seen> seen;
+  bool counting = true;
+  StartPlayer([&](platform::Machine& m, const WaitInfo& w) {
+    if (testing::IsFramePause(w)) {
+      counting = false;
+      // The digit is wiped; the first frame's monsters cover the rest of the den.
+      EXPECT_EQ(testing::Region(157, 89, 8, 1), std::vector<uint8_t>(8, 0));
+      throw platform::RunEnded{0};
+    }
+    if (!counting) return;
+    const std::vector<uint8_t> den = testing::Region(157, 89, 8, 8);
+    if (seen.empty() || seen.back().pixels != den) seen.push_back({den, m.TicksAt(m.now_us())});
+  });
+  EXPECT_TRUE(RunToEnd([] { ThisGame(); }));
+  ASSERT_GE(seen.size(), 4u);
+  // Before the digits: what the den shows; then 2, 1 and 0, and the wipe once the last tone ends.
+  std::vector<std::string> digits;
+  for (size_t i = 1; i < seen.size(); ++i) {
+    for (const char* d : {"2", "1", "0"}) {
+      if (seen[i].pixels == testing::PrintedText(157, 89, 8, 8, 11, d)) digits.push_back(d);
+    }
+  }
+  EXPECT_EQ(digits, (std::vector<std::string>{"2", "1", "0"}));
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(static_cast<uint16_t>(seen[2].tick - seen[1].tick), 18);
+  EXPECT_EQ(static_cast<uint16_t>(seen[3].tick - seen[2].tick), 18);
+}
+
+}  // namespace
+}  // namespace vorbalix
