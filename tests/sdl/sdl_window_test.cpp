@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,10 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_video.h"
 
 extern char** environ;
@@ -447,6 +452,47 @@ TEST_F(SdlWindowTest, StopRequestEndsTheRun) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "ended");
   EXPECT_EQ(echo_->WaitExit(std::chrono::seconds(10)), 0);
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The game's own loop in this process: frames of 18 ms with a changed picture each, then an idle
+// wait. Frames keep the wall clock's pace, and waiting costs next to no processor time.
+TEST_F(SdlWindowTest, WaitsKeepTheWallClockAndSleep) {
+  Options options;
+  options.scale = 1;
+  InstallMachine(std::make_unique<Machine>(MakeBackend(options), MachineOptions{}, Script{}));
+  SetMode(kModeGraphics);
+  ASSERT_EQ(GetMode(), kModeGraphics);
+  uint8_t palette[kPaletteBytes];
+  for (int i = 0; i < kPaletteBytes; ++i) palette[i] = static_cast<uint8_t>(i % 64);
+  SetPalette(palette);
+  Delay(200);
+
+  constexpr int kFrames = 250;
+  const auto start = Clock::now();
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (int i = frame % 5; i < kScreenBytes; i += 5)
+      FrameBuffer()[i] = static_cast<uint8_t>(frame);
+    Delay(18);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // The clock is measured from when the wait before returned, which may have been late.
+  EXPECT_GT(seconds, kFrames * 0.018 - 0.020);
+  EXPECT_LT(seconds, kFrames * 0.018 + 0.080) << "frames took longer than their 18 ms";
+
+  const double cpu_before = CpuSeconds();
+  const auto idle_start = Clock::now();
+  Delay(1500);
+  const double idle = std::chrono::duration<double>(Clock::now() - idle_start).count();
+  const double cpu = (CpuSeconds() - cpu_before) / idle;
+  EXPECT_LT(cpu, 0.05) << "an idle wait must sleep, not spin";
+  headless::Start();
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ constexpr int64_t kIdleSleepNs = 250 * kNsPerMs;
 // Two presents lie at least this share of a display refresh apart.
 constexpr int kPresentGapPercent = 90;
 constexpr int kMaxScreenshots = 1000;
+constexpr int64_t kStalePictureNs = 100 * kNsPerMs;
 
 void Note(const std::string& message) {
   std::fprintf(stderr, "vorbalix: %s\n", message.c_str());
@@ -128,7 +129,9 @@ uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key)
     if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
     if (StopRequested()) return machine.now_us();  // the machine ends the run
     const int64_t now = MonotonicNs();
-    PresentIfDue(machine, now);
+    // A frame that is already late catches up first, and shows at the next wait, unless the
+    // window has gone without a new picture for a while.
+    if (now < deadline || now - last_present_ns_ >= kStalePictureNs) PresentIfDue(machine, now);
     if (now >= deadline) return until_us;
     SleepUntil(std::min(deadline, NextPresentNs()));
   }
@@ -172,7 +175,7 @@ void SdlBackend::Handle(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestStop();
-      if (video_ != nullptr) video_->Invalidate();
+      if (video_ != nullptr) video_->WindowChanged();
       break;
     case SDL_KEYDOWN:
       keys_.KeyDown(event.key.keysym, event.key.repeat != 0, outputs_);

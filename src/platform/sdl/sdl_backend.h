@@ -13,13 +13,13 @@ enum class Filter { kSharp, kNearest };
 
 struct Options {
   bool fullscreen = false;
-  int scale = 0;            // window size as a multiple of 320x200 (0: the largest that fits)
+  int scale = 0;  // window size as a multiple of 320x200 (0: the largest that fits)
   Aspect aspect = Aspect::k4x3;
   Filter filter = Filter::kSharp;
-  int volume = 100;         // 0..100
-  bool raw_speaker = false; // the plain square wave
+  int volume = 100;                  // 0..100
+  bool raw_speaker = false;          // the plain square wave
   std::string screenshot_dir = ".";  // where F12 writes vorbalix000.png ...
-  bool replay = false;      // a script plays into the window: real keys still count
+  bool replay = false;               // a script plays into the window: real keys still count
 };
 
 // Opens the window and the audio device. Never fails: without a display the backend refuses the

@@ -2,6 +2,7 @@
 #include "platform/sdl/sdl_video.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::sdl {
@@ -27,6 +28,37 @@ PictureRect Fit(int out_w, int out_h, int logical_h) {
 
 int CeilDiv(int a, int b) {
   return (a + b - 1) / b;
+}
+
+// Whether the renderer draws with OpenGL emulated on the processor (Mesa's llvmpipe and
+// softpipe: virtual machines, Xvfb). That costs several times the CPU of SDL's own software
+// renderer for the same picture.
+bool OnSoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  if (SDL_GL_GetCurrentContext() == nullptr) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const std::string text(reinterpret_cast<const char*>(name));
+  return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
+         text.find("Software Rasterizer") != std::string::npos;
+}
+
+// The accelerated renderer SDL prefers, unless it is emulated and the user named none.
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+  const char* named = std::getenv("SDL_RENDER_DRIVER");
+  if (renderer == nullptr || (named != nullptr && *named != 0) || !OnSoftwareGl(renderer))
+    return renderer;
+  SDL_DestroyRenderer(renderer);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
 }
 
 }  // namespace
@@ -89,13 +121,13 @@ std::unique_ptr<Video> Video::Open(const Options& options, std::string* why) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(video->window_, kScreenWidth / 2, logical_h / 2);
-  video->renderer_ = SDL_CreateRenderer(video->window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (video->renderer_ == nullptr) video->renderer_ = SDL_CreateRenderer(video->window_, -1, 0);
+  video->renderer_ = CreateRenderer(video->window_);
   if (video->renderer_ == nullptr) {
     *why = std::string("cannot draw in the window: ") + SDL_GetError();
     return nullptr;
   }
   video->targets_supported_ = SDL_RenderTargetSupported(video->renderer_);
+  video->WindowChanged();
   video->ResetTextures();
   if (video->screen_ == nullptr) {
     *why = std::string("cannot create the screen texture: ") + SDL_GetError();
@@ -180,7 +212,14 @@ void Video::Present(const uint8_t* frame, const uint8_t* palette6) {
 void Video::ToggleFullscreen() {
   const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  WindowChanged();
+}
+
+void Video::WindowChanged() {
   repaint_ = true;
+  // The game has no use for the mouse: its pointer stays out of a fullscreen picture.
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
 }
 
 int64_t Video::RefreshPeriodNs() const {

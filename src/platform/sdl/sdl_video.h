@@ -48,7 +48,8 @@ class Video {
   bool Changed(const uint8_t* frame, const uint8_t* palette6) const;
   void Present(const uint8_t* frame, const uint8_t* palette6);
   bool Visible() const;
-  void Invalidate() { repaint_ = true; }
+  // The window was exposed, resized, minimised, restored or switched to or from fullscreen.
+  void WindowChanged();
   void ResetTextures();
   void ToggleFullscreen();
   // Shortest time between two presents: one refresh of the window's display.
