@@ -23,6 +23,32 @@ add_custom_command(
   COMMENT "Building the wall colour sets"
   VERBATIM)
 
-set(VORBALIX_DATA_FILES ${VORBALIX_DATA_DIR}/levels.dat ${VORBALIX_DATA_DIR}/colors.dat)
-add_custom_target(vorbalix_data ALL DEPENDS ${VORBALIX_DATA_FILES})
+# The palette and the nine pictures, drawn by the game's own screen library and sprites.
+set(picture_files palette.dat title.dat menu.dat list.dat best.dat
+    help1.dat help2.dat help3.dat help4.dat help5.dat)
+list(TRANSFORM picture_files PREPEND ${VORBALIX_DATA_DIR}/)
+add_custom_command(
+  OUTPUT ${picture_files}
+  COMMAND vorbalix-pictures all ${VORBALIX_DATA_DIR}
+  DEPENDS vorbalix-pictures
+  COMMENT "Drawing the palette and the pictures"
+  VERBATIM)
+
+# The program's icon, the hero from the sprite store.
+set(VORBALIX_ICON ${PROJECT_BINARY_DIR}/icons/vorbalix.png)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/icons)
+add_custom_command(
+  OUTPUT ${VORBALIX_ICON}
+  COMMAND vorbalix-pictures icon ${VORBALIX_ICON}
+  DEPENDS vorbalix-pictures
+  COMMENT "Drawing the icon"
+  VERBATIM)
+
+set(VORBALIX_DATA_FILES
+    ${VORBALIX_DATA_DIR}/levels.dat ${VORBALIX_DATA_DIR}/colors.dat ${picture_files})
+add_custom_target(vorbalix_data ALL DEPENDS ${VORBALIX_DATA_FILES} ${VORBALIX_ICON})
+
 install(FILES ${VORBALIX_DATA_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/vorbalix)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/vorbalix.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${VORBALIX_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
