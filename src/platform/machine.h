@@ -27,8 +27,8 @@ class Backend {
   // Let virtual time pass from machine.now_us() to `until_us` (> now). A backend with real input
   // may push keystrokes meanwhile (Machine::PushKey); with `stop_on_key` it returns as soon as one
   // has been pushed. It also returns early once StopRequested() is true. Returns the virtual time
-  // reached. Input pushed during a wait is stamped at least 1 µs after the wait began, so that a
-  // recording replays it inside the same wait.
+  // reached. The machine stamps input pushed during a wait between 1 µs after the wait began and
+  // `until_us`, so that a recording replays it inside the same wait.
   virtual uint64_t Wait(Machine& machine, uint64_t until_us, bool stop_on_key) = 0;
 
   // The game waits for a keystroke, the buffer is empty and the script has nothing left.
