@@ -69,7 +69,8 @@ Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end or crash.
 # starts a comment. Headless, the run ends at end, at --max-ms, or when the
 game waits for a key and the script has none left.
 
-Exit status: 0; 2 for a bad option or script line.)";
+Exit status: 0; 1 when an output cannot be written; 2 for a bad option, a bad
+script line or a --dir that cannot be made.)";
 
 }  // namespace
 
