@@ -1,1 +1,161 @@
-// (to be written)
+// The PCX picture reader: palette from the end of the file, run-length pixels onto the screen.
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "screen/graph.h"
+#include "screen/palette.h"
+
+namespace vorbalix {
+
+uint8_t PcxHeader[128];
+
+namespace {
+
+constexpr long kPaletteTail = 769;  // marker byte and 768 palette bytes at the end
+constexpr size_t kInputBytes = 120;
+constexpr size_t kLineBytes = 3840;
+constexpr uint8_t kMarker8Bit = 0x0C;
+constexpr uint8_t kMarker6Bit = 0x0A;
+
+int HeaderWord(int offset) {
+  return static_cast<int16_t>(PcxHeader[offset] | (PcxHeader[offset + 1] << 8));
+}
+
+// The pixel data through the 120-byte input buffer, refilled whenever it runs empty.
+class Input {
+ public:
+  Input(std::FILE* file, std::vector<uint8_t>& buffer) : file_(file), buffer_(buffer) {}
+
+  // False at the end of the file.
+  bool Next(uint8_t* byte) {
+    if (pos_ == len_) {
+      len_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      pos_ = 0;
+      if (len_ == 0) return false;
+    }
+    *byte = buffer_[pos_++];
+    return true;
+  }
+
+ private:
+  std::FILE* file_;
+  std::vector<uint8_t>& buffer_;
+  size_t pos_ = 0;
+  size_t len_ = 0;
+};
+
+// Where the decoded bytes go: one continuous stream laid out row by row over the picture's
+// window, whatever the scan lines are; the pixels off the screen are dropped.
+class Output {
+ public:
+  Output(int x_min, int y_start, int x_max, int y_max)
+      : x_min_(x_min), x_max_(x_max), y_max_(y_max), x_(x_min), y_(y_start) {}
+
+  void Place(const uint8_t* bytes, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+      if (x_ > x_max_) {
+        x_ = x_min_;
+        if (++y_ > y_max_) {
+          // The window is full: what is left of this scan line is dropped.
+          y_ = y_max_;
+          x_ = x_max_ + 1;
+          return;
+        }
+      }
+      if (y_ >= 0 && y_ <= kMaxY)
+        putpixel(static_cast<int16_t>(x_), static_cast<uint8_t>(y_), bytes[k]);
+      ++x_;
+    }
+  }
+
+ private:
+  int x_min_, x_max_, y_max_;
+  int x_, y_;
+};
+
+// Reads the palette at the end of the file into Table when its marker says there is one.
+void ReadPicturePalette(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return;
+  const long size = std::ftell(file);
+  if (size < kPaletteTail || std::fseek(file, size - kPaletteTail, SEEK_SET) != 0) return;
+  const int marker = std::fgetc(file);
+  if (marker != kMarker8Bit && marker != kMarker6Bit) return;
+  uint8_t colours[768];
+  if (std::fread(colours, 1, sizeof colours, file) != sizeof colours) return;
+  for (size_t k = 0; k < sizeof colours; ++k) {
+    Table[k] = marker == kMarker8Bit ? static_cast<uint8_t>(colours[k] >> 2)
+                                     : static_cast<uint8_t>(colours[k] & 0x3F);
+  }
+  setallpalette();
+}
+
+// Decodes the scan lines and places their bytes. The line buffer takes a line in pieces, so a
+// line longer than the buffer is decoded all the same; decoding stops where the data ends.
+void DecodePixels(Input& input, std::vector<uint8_t>& line) {
+  const int x_min = HeaderWord(4);
+  const int y_min = HeaderWord(6);
+  const int x_max = HeaderWord(8);
+  const int y_max = HeaderWord(10);
+  const long bytes_per_line = PcxHeader[66] | (PcxHeader[67] << 8);
+  Output output(x_min, y_min & 0xFF, x_max, y_max);
+  for (int scan = y_min; scan <= y_max; ++scan) {
+    long decoded = 0;
+    size_t filled = 0;
+    while (decoded < bytes_per_line) {
+      uint8_t byte = 0;
+      if (!input.Next(&byte)) {
+        output.Place(line.data(), filled);
+        return;
+      }
+      int count = 1;
+      if ((byte & 0xC0) == 0xC0) {
+        count = byte & 0x3F;
+        if (!input.Next(&byte)) {
+          output.Place(line.data(), filled);
+          return;
+        }
+      }
+      // A run past the end of the line is decoded whole.
+      for (int k = 0; k < count; ++k) {
+        if (filled == line.size()) {
+          output.Place(line.data(), filled);
+          filled = 0;
+        }
+        line[filled++] = byte;
+      }
+      decoded += count;
+    }
+    output.Place(line.data(), filled);
+  }
+}
+
+}  // namespace
+
+uint8_t ReadPCX(const char* name) {
+  std::FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return PCX_NO_FILE;
+  std::vector<uint8_t> input_buffer;
+  std::vector<uint8_t> line;
+  try {
+    input_buffer.resize(kInputBytes);
+    line.resize(kLineBytes);
+  } catch (const std::bad_alloc&) {
+    std::fclose(file);
+    return PCX_NO_MEMORY;
+  }
+  if (std::fread(PcxHeader, 1, sizeof PcxHeader, file) != sizeof PcxHeader) {
+    std::fclose(file);
+    return PCX_BAD_HEADER;
+  }
+  ReadPicturePalette(file);
+  if (std::fseek(file, sizeof PcxHeader, SEEK_SET) == 0) {
+    Input input(file, input_buffer);
+    DecodePixels(input, line);
+  }
+  std::fclose(file);
+  return PCX_OK;
+}
+
+}  // namespace vorbalix

@@ -1,0 +1,437 @@
+// Tests of the PCX reader (runs, scan lines, palette markers, failures, hostile files), the
+// palette Table and palette.dat.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "headless_test.h"
+#include "screen/graph.h"
+#include "screen/palette.h"
+#include "screen_support.h"
+
+namespace vorbalix {
+namespace {
+
+using testing::FillPattern;
+using testing::Pattern;
+using testing::Pixel;
+
+struct Picture {
+  int x_min = 0, y_min = 0, x_max = 0, y_max = 0, bytes_per_line = 0;
+  std::vector<uint8_t> data;  // the encoded pixels
+  int marker = -1;            // -1: no palette tail at all
+  std::vector<uint8_t> palette = std::vector<uint8_t>(768, 0);
+};
+
+void PutWord(std::vector<uint8_t>& out, int offset, int value) {
+  out[offset] = static_cast<uint8_t>(value & 0xFF);
+  out[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+std::vector<uint8_t> FileBytes(const Picture& p) {
+  std::vector<uint8_t> out(128, 0);
+  out[0] = 10;
+  out[1] = 5;
+  out[2] = 1;
+  out[3] = 8;
+  PutWord(out, 4, p.x_min);
+  PutWord(out, 6, p.y_min);
+  PutWord(out, 8, p.x_max);
+  PutWord(out, 10, p.y_max);
+  out[65] = 1;
+  PutWord(out, 66, p.bytes_per_line);
+  out.insert(out.end(), p.data.begin(), p.data.end());
+  if (p.marker >= 0) {
+    out.push_back(static_cast<uint8_t>(p.marker));
+    out.insert(out.end(), p.palette.begin(), p.palette.end());
+  }
+  return out;
+}
+
+// Run-length encoding in runs of up to `longest` (at most 63); bytes 0xC0 and above always go
+// as runs.
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& pixels, int longest = 63) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < pixels.size();) {
+    size_t n = 1;
+    while (i + n < pixels.size() && pixels[i + n] == pixels[i] && n < size_t(longest)) ++n;
+    if (n == 1 && pixels[i] < 0xC0) {
+      out.push_back(pixels[i]);
+    } else {
+      out.push_back(static_cast<uint8_t>(0xC0 | n));
+      out.push_back(pixels[i]);
+    }
+    i += n;
+  }
+  return out;
+}
+
+// Encodes each scan line of `width` pixels on its own, as the usual writers do.
+std::vector<uint8_t> EncodeByLine(const std::vector<uint8_t>& pixels, int width) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < pixels.size(); i += width) {
+    const std::vector<uint8_t> line(pixels.begin() + i, pixels.begin() + i + width);
+    const std::vector<uint8_t> packed = Encode(line);
+    out.insert(out.end(), packed.begin(), packed.end());
+  }
+  return out;
+}
+
+class Pcx : public vorbalix::testing::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    std::memcpy(Table, kDefaultPalette, sizeof Table);
+    FillPattern();
+  }
+
+  uint8_t Show(const Picture& p, const char* name = "picture.dat") {
+    testing::WriteFile(name, FileBytes(p));
+    return ReadPCX(name);
+  }
+
+  // Every pixel of the window (x0, y0, width, height) shows `pixels` row by row; the rest of
+  // the screen keeps the background.
+  static void ExpectWindow(int x0, int y0, int width, int height,
+                           const std::vector<uint8_t>& pixels) {
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const bool in = x >= x0 && x < x0 + width && y >= y0 && y < y0 + height;
+        const uint8_t want = in ? pixels[(y - y0) * width + (x - x0)] : Pattern(x, y);
+        ASSERT_EQ(Pixel(x, y), want) << x << "," << y;
+      }
+    }
+  }
+
+  testing::ScratchDir scratch_;
+};
+
+std::vector<uint8_t> Stripes(int width, int height) {
+  std::vector<uint8_t> pixels(width * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels[y * width + x] = static_cast<uint8_t>(x / 5 + y * 3);
+  }
+  return pixels;
+}
+
+TEST_F(Pcx, FullScreenPictureFillsTheScreenExactly) {
+  Picture p;
+  p.x_max = 319;
+  p.y_max = 199;
+  p.bytes_per_line = 320;
+  const std::vector<uint8_t> pixels = Stripes(320, 200);
+  p.data = EncodeByLine(pixels, 320);
+  p.marker = 0x0C;
+  for (int k = 0; k < 768; ++k) p.palette[k] = static_cast<uint8_t>(k * 7);
+  ASSERT_EQ(Show(p), PCX_OK);
+  ExpectWindow(0, 0, 320, 200, pixels);
+  for (int k = 0; k < 768; ++k) ASSERT_EQ(Table[k], static_cast<uint8_t>(k * 7) >> 2) << k;
+  EXPECT_EQ(std::memcmp(machine().display_palette(), Table, 768), 0);
+}
+
+TEST_F(Pcx, RunAcrossALineEndDrawsLikeTheSameDataSplitAtTheLine) {
+  // Line 0 ends in 20 pixels of colour 9 that go on for 43 pixels into line 1.
+  std::vector<uint8_t> pixels = Stripes(320, 3);
+  for (int k = 300; k < 363; ++k) pixels[k] = 9;
+  Picture split;
+  split.x_max = 319;
+  split.y_max = 2;
+  split.bytes_per_line = 320;
+  split.data = EncodeByLine(pixels, 320);
+  Picture across = split;
+  across.data = Encode(pixels);
+  ASSERT_NE(across.data, split.data);
+  ASSERT_EQ(Show(split), PCX_OK);
+  ExpectWindow(0, 0, 320, 3, pixels);
+  FillPattern();
+  ASSERT_EQ(Show(across), PCX_OK);
+  ExpectWindow(0, 0, 320, 3, pixels);
+}
+
+TEST_F(Pcx, RunPastTheLineIsDecodedWholeAndTheStreamGoesOn) {
+  // Window 5 wide and 2 rows; scan lines of 4 bytes. Line 0 is a run of 6, line 1 four pixels.
+  Picture p;
+  p.x_min = 10;
+  p.y_min = 20;
+  p.x_max = 14;
+  p.y_max = 21;
+  p.bytes_per_line = 4;
+  p.data = {0xC6, 5, 1, 2, 3, 4};
+  ASSERT_EQ(Show(p), PCX_OK);
+  ExpectWindow(10, 20, 5, 2, {5, 5, 5, 5, 5, 5, 1, 2, 3, 4});
+}
+
+TEST_F(Pcx, CountZeroRunDrawsNoPixel) {
+  Picture p;
+  p.x_min = 0;
+  p.x_max = 3;
+  p.bytes_per_line = 4;
+  p.data = {0xC0, 0x55, 1, 2, 0xC1, 0xC7, 4};
+  ASSERT_EQ(Show(p), PCX_OK);
+  ExpectWindow(0, 0, 4, 1, {1, 2, 0xC7, 4});
+}
+
+TEST_F(Pcx, InputRefilledBetweenARunsCountAndItsValue) {
+  // The first 120 data bytes end with a run's count; its value is the first byte of the refill.
+  std::vector<uint8_t> pixels;
+  Picture p;
+  for (int k = 0; k < 119; ++k) {
+    p.data.push_back(static_cast<uint8_t>(k + 1));
+    pixels.push_back(static_cast<uint8_t>(k + 1));
+  }
+  p.data.push_back(0xC5);
+  p.data.push_back(0xE0);
+  p.data.push_back(7);
+  for (int k = 0; k < 5; ++k) pixels.push_back(0xE0);
+  pixels.push_back(7);
+  p.x_max = static_cast<int>(pixels.size()) - 1;
+  p.bytes_per_line = static_cast<int>(pixels.size());
+  ASSERT_EQ(Show(p), PCX_OK);
+  ExpectWindow(0, 0, static_cast<int>(pixels.size()), 1, pixels);
+}
+
+TEST_F(Pcx, PaletteMarkers) {
+  struct Case {
+    int marker;
+    uint8_t red, green, blue;  // entry 1 in the file
+    uint8_t want_red, want_green, want_blue;
+  };
+  const Case cases[] = {
+      {0x0C, 252, 0, 128, 63, 0, 32},
+      {0x0A, 0x7F, 0x40, 0x3F, 63, 0, 63},
+  };
+  for (const Case& c : cases) {
+    std::memcpy(Table, kDefaultPalette, sizeof Table);
+    Picture p;
+    p.bytes_per_line = 1;
+    p.data = {3};
+    p.marker = c.marker;
+    p.palette[3] = c.red;
+    p.palette[4] = c.green;
+    p.palette[5] = c.blue;
+    ASSERT_EQ(Show(p), PCX_OK);
+    EXPECT_EQ(Table[3], c.want_red);
+    EXPECT_EQ(Table[4], c.want_green);
+    EXPECT_EQ(Table[5], c.want_blue);
+    EXPECT_EQ(Table[0], 0);
+    EXPECT_EQ(std::memcmp(machine().display_palette(), Table, 768), 0);
+  }
+}
+
+TEST_F(Pcx, NoMarkerKeepsThePalette) {
+  for (int marker : {0x00, 0x0B, 0xFF}) {
+    Picture p;
+    p.bytes_per_line = 1;
+    p.data = {3};
+    p.marker = marker;
+    p.palette.assign(768, 0x3F);
+    const uint32_t version = machine().palette_version();
+    ASSERT_EQ(Show(p), PCX_OK);
+    EXPECT_EQ(std::memcmp(Table, kDefaultPalette, 768), 0) << marker;
+    EXPECT_EQ(machine().palette_version(), version);
+    EXPECT_EQ(Pixel(0, 0), 3);
+  }
+}
+
+TEST_F(Pcx, FailuresLeaveScreenAndPaletteAlone) {
+  const uint32_t version = machine().palette_version();
+  EXPECT_EQ(ReadPCX("missing.dat"), PCX_NO_FILE);
+  testing::WriteFile("empty.dat", {});
+  EXPECT_EQ(ReadPCX("empty.dat"), PCX_BAD_HEADER);
+  std::vector<uint8_t> short_header = FileBytes(Picture{});
+  short_header.resize(127);
+  testing::WriteFile("short.dat", short_header);
+  EXPECT_EQ(ReadPCX("short.dat"), PCX_BAD_HEADER);
+  EXPECT_TRUE(testing::ScreenIsPattern());
+  EXPECT_EQ(std::memcmp(Table, kDefaultPalette, 768), 0);
+  EXPECT_EQ(machine().palette_version(), version);
+}
+
+TEST_F(Pcx, WindowAcrossTheScreenEdgesDrawsWhatFits) {
+  // 40 x 20 at (300, 190): 20 columns and 10 rows of it are on the screen, nothing wraps.
+  Picture p;
+  p.x_min = 300;
+  p.y_min = 190;
+  p.x_max = 339;
+  p.y_max = 209;
+  p.bytes_per_line = 40;
+  const std::vector<uint8_t> pixels = Stripes(40, 20);
+  p.data = EncodeByLine(pixels, 40);
+  ASSERT_EQ(Show(p), PCX_OK);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const bool in = x >= 300 && y >= 190;
+      ASSERT_EQ(Pixel(x, y), in ? pixels[(y - 190) * 40 + x - 300] : Pattern(x, y)) << x << y;
+    }
+  }
+}
+
+TEST_F(Pcx, RowsBeyondTheEightBitStartAreClippedNotWrapped) {
+  // Ymin 0x0105 starts at row 5; rows from 256 on would wrap onto the top of the screen.
+  Picture p;
+  p.x_min = 0;
+  p.x_max = 9;
+  p.y_min = 0x0105;
+  p.y_max = 0x0106;
+  p.bytes_per_line = 1500;
+  p.data = Encode(std::vector<uint8_t>(3000, 4));  // rows 5-262 of 10 pixels
+  ASSERT_EQ(Show(p), PCX_OK);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      ASSERT_EQ(Pixel(x, y), (x < 10 && y >= 5) ? 4 : Pattern(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(Pcx, HugeScanLineAndShortDataDrawTheStreamSoFar) {
+  Picture p;
+  p.x_max = 319;
+  p.y_max = 199;
+  p.bytes_per_line = 65535;
+  std::vector<uint8_t> pixels = Stripes(320, 200);
+  pixels.resize(5000);
+  p.data = Encode(pixels);
+  ASSERT_EQ(Show(p), PCX_OK);
+  for (int i = 0; i < 64000; ++i) {
+    ASSERT_EQ(VideoBase[i], i < 5000 ? pixels[i] : Pattern(i % 320, i / 320)) << i;
+  }
+}
+
+TEST_F(Pcx, DataEndingInsideARunKeepsWhatCameBefore) {
+  Picture p;
+  p.x_max = 9;
+  p.bytes_per_line = 10;
+  p.data = {1, 2, 3, 0xC5};
+  ASSERT_EQ(Show(p), PCX_OK);
+  EXPECT_EQ(Pixel(0, 0), 1);
+  EXPECT_EQ(Pixel(2, 0), 3);
+  EXPECT_EQ(Pixel(3, 0), Pattern(3, 0));
+}
+
+TEST_F(Pcx, ReversedWindowStaysInItsColumn) {
+  // Xmin > Xmax: every byte starts a new row at Xmin, until the rows run out.
+  Picture p;
+  p.x_min = 100;
+  p.x_max = 50;
+  p.y_min = 10;
+  p.y_max = 15;
+  p.bytes_per_line = 3;
+  p.data = Encode(std::vector<uint8_t>(18, 6));
+  ASSERT_EQ(Show(p), PCX_OK);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (x == 100 && y >= 10 && y <= 15) continue;
+      ASSERT_EQ(Pixel(x, y), Pattern(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(Pcx, FileShorterThanAPaletteIsDrawnWithTheCurrentPalette) {
+  Picture p;
+  p.x_max = 2;
+  p.bytes_per_line = 3;
+  p.data = {0x0C, 0x0C, 0x0C};  // marker bytes where no palette can follow
+  ASSERT_EQ(Show(p), PCX_OK);
+  EXPECT_EQ(Pixel(1, 0), 0x0C);
+  EXPECT_EQ(std::memcmp(Table, kDefaultPalette, 768), 0);
+}
+
+TEST_F(Pcx, EmptyScanLinesOverTheWholeRowRangeEnd) {
+  Picture p;
+  p.y_min = -32768;
+  p.y_max = 32767;
+  p.x_max = 319;
+  p.bytes_per_line = 0;
+  p.data = {1, 2, 3};
+  ASSERT_EQ(Show(p), PCX_OK);
+  EXPECT_TRUE(testing::ScreenIsPattern());
+}
+
+TEST_F(Pcx, RandomFilesNeverFail) {
+  std::mt19937 random(2024);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> file(any(0, 3000));
+    for (uint8_t& b : file) b = static_cast<uint8_t>(any(0, 255));
+    if (file.size() >= 128 && any(0, 1)) {
+      // Headers near the edges of the screen and of the 16-bit ranges.
+      const int edges[] = {-32768, -1, 0, 1, 199, 200, 255, 256, 319, 320, 32767, any(-400, 400)};
+      for (int offset : {4, 6, 8, 10, 66}) PutWord(file, offset, edges[any(0, 11)]);
+    }
+    testing::WriteFile("random.dat", file);
+    const uint8_t result = ReadPCX("random.dat");
+    ASSERT_TRUE(result == PCX_OK || result == PCX_BAD_HEADER) << round;
+  }
+}
+
+class Palette : public Pcx {};
+
+TEST_F(Palette, DefaultColours) {
+  auto entry = [](int k) {
+    return std::array<int, 3>{kDefaultPalette[k * 3], kDefaultPalette[k * 3 + 1],
+                              kDefaultPalette[k * 3 + 2]};
+  };
+  using E = std::array<int, 3>;
+  EXPECT_EQ(entry(0), (E{0, 0, 0}));
+  EXPECT_EQ(entry(6), (E{42, 21, 0}));
+  EXPECT_EQ(entry(14), (E{63, 63, 21}));
+  EXPECT_EQ(entry(15), (E{63, 63, 63}));
+  EXPECT_EQ(entry(16), (E{59, 59, 59}));
+  EXPECT_EQ(entry(31), (E{8, 8, 8}));
+  EXPECT_EQ(entry(32), (E{63, 0, 0}));
+  EXPECT_EQ(entry(47), (E{16, 0, 0}));
+  EXPECT_EQ(entry(96), (E{0, 63, 0}));
+  EXPECT_EQ(entry(111), (E{1, 16, 0}));
+  EXPECT_EQ(entry(131), (E{0, 39, 63}));
+  EXPECT_EQ(entry(133), (E{0, 31, 51}));
+  EXPECT_EQ(entry(135), (E{0, 23, 39}));
+  EXPECT_EQ(entry(144), (E{0, 0, 63}));
+  EXPECT_EQ(entry(159), (E{0, 0, 16}));
+  EXPECT_EQ(entry(224), (E{0, 0, 0}));
+  EXPECT_EQ(entry(255), (E{63, 63, 63}));
+  for (int k = 0; k < 16; ++k) {
+    for (int c : entry(k)) EXPECT_TRUE(c == 0 || c == 21 || c == 42 || c == 63) << k;
+  }
+  for (int k = 0; k < 768; ++k) EXPECT_LE(kDefaultPalette[k], 63) << k;
+  // The ramps fall steadily: greys, reds, blues.
+  for (int k = 17; k < 32; ++k) EXPECT_LT(entry(k)[0], entry(k - 1)[0]) << k;
+  for (int k = 33; k < 48; ++k) EXPECT_LT(entry(k)[0], entry(k - 1)[0]) << k;
+  for (int k = 145; k < 160; ++k) EXPECT_LT(entry(k)[2], entry(k - 1)[2]) << k;
+}
+
+TEST_F(Palette, SetpaletteChangesTheDisplayOnly) {
+  setallpalette();
+  setpalette(131, 0, 0, 0);
+  EXPECT_EQ(machine().display_palette()[131 * 3 + 1], 0);
+  EXPECT_EQ(Table[131 * 3 + 1], 39);
+  setallpalette();
+  EXPECT_EQ(machine().display_palette()[131 * 3 + 1], 39);
+}
+
+TEST_F(Palette, PaletteFileReplacesWhatItHolds) {
+  testing::WriteFile("palette.dat", {1, 2, 3, 4});
+  ReadPalette();
+  EXPECT_EQ(Table[0], 1);
+  EXPECT_EQ(Table[3], 4);
+  EXPECT_EQ(std::memcmp(Table + 4, kDefaultPalette + 4, 764), 0);
+  EXPECT_EQ(std::memcmp(machine().display_palette(), Table, 768), 0);
+
+  std::vector<uint8_t> long_file(800);
+  for (size_t k = 0; k < long_file.size(); ++k) long_file[k] = static_cast<uint8_t>(k % 61);
+  testing::WriteFile("palette.dat", long_file);
+  ReadPalette();
+  for (int k = 0; k < 768; ++k) ASSERT_EQ(Table[k], k % 61) << k;
+}
+
+TEST_F(Palette, MissingPaletteFileChangesNothing) {
+  const uint32_t version = machine().palette_version();
+  ReadPalette();
+  EXPECT_EQ(std::memcmp(Table, kDefaultPalette, 768), 0);
+  EXPECT_EQ(machine().palette_version(), version);
+}
+
+}  // namespace
+}  // namespace vorbalix
