@@ -368,5 +368,38 @@ TEST_F(FrameLoopTest, CountDownShowsTwoOneZeroOverTheDenThenWipesIt) {
   EXPECT_EQ(static_cast<uint16_t>(seen[3].tick - seen[2].tick), 18);
 }
 
+TEST_F(FrameLoopTest, DamagedTempoFromASavedGameNeverDividesByZero) {
+  // A Tempo of 0 or below counts one tick per game second wherever the game divides by it.
+  for (const int16_t tempo : {int16_t{0}, int16_t{-3}}) {
+    testing::ResetPlayState();
+    Party.Tempo = tempo;
+    bool digit_shown = false;
+    bool ended = false;
+    StartPlayer([&](platform::Machine& m, const WaitInfo&) {
+      if (ended) return;
+      for (const char* d : {"2", "1", "0"}) {
+        digit_shown = digit_shown ||
+                      testing::Region(157, 89, 8, 8) == testing::PrintedText(157, 89, 8, 8, 11, d);
+      }
+      if (m.now_us() > 90'000'000u) {
+        ended = true;
+        throw platform::RunEnded{0};
+      }
+    });
+    EXPECT_TRUE(RunToEnd([] { ThisGame(); })) << tempo;
+    // With a negative Tempo the first tone's length (as unsigned) outlasts the count-down.
+    EXPECT_EQ(digit_shown, tempo == 0) << tempo;
+    platform::Delay(1);  // the clock reads below are not a spinning loop
+    Party.Effect = EFFECT_FREEZE;
+    Party.EffectTimer = static_cast<uint16_t>(Clock() + 30);
+    MonsterStep();
+    EXPECT_STREQ(FreezeText, "30") << tempo;
+    Party.BonusState = 0;
+    Party.BonusTimer = static_cast<uint16_t>(Clock() + 15);  // shows 16 ticks before
+    BonusStep();
+    EXPECT_EQ(Party.BonusState, 1) << tempo;
+  }
+}
+
 }  // namespace
 }  // namespace vorbalix
