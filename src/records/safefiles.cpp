@@ -78,6 +78,26 @@ bool ReadWholeFile(const char* name, std::vector<uint8_t>& out, size_t limit) {
   return ok;
 }
 
+// Copies the whole of `source` into a new file (O_EXCL), synced; errno EEXIST when taken.
+bool CopyIntoNewFile(int source, const std::string& name, mode_t mode) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+  if (fd < 0) return false;
+  bool ok = lseek(source, 0, SEEK_SET) == 0;
+  uint8_t chunk[1 << 16];
+  ssize_t n = 0;
+  while (ok && (n = read(source, chunk, sizeof chunk)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0 && WriteAll(fd, chunk, static_cast<size_t>(n));
+  }
+  ok = ok && fsync(fd) == 0;
+  close(fd);
+  if (!ok) {
+    unlink(name.c_str());
+    errno = EIO;
+  }
+  return ok;
+}
+
 void PutU16(uint8_t* out, uint16_t v) {
   out[0] = static_cast<uint8_t>(v);
   out[1] = static_cast<uint8_t>(v >> 8);
@@ -122,7 +142,7 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
 
 bool Replaceable(const char* name) {
   if (access(name, F_OK) != 0) return errno == ENOENT;
-  const int fd = open(name, O_WRONLY);
+  const int fd = open(name, O_WRONLY | O_NONBLOCK);  // a pipe without a reader must not block
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -147,21 +167,21 @@ bool ReplaceFile(const char* name, const uint8_t* data, size_t size) {
 }
 
 bool KeepDamagedCopy(const char* name) {
-  std::vector<uint8_t> content;
-  if (!ReadWholeFile(name, content, static_cast<size_t>(-1))) return false;
+  const int source = open(name, O_RDONLY);
+  if (source < 0) return false;
   struct stat old {};
-  const mode_t mode = stat(name, &old) == 0 ? (old.st_mode & 0777) : 0666;
+  const mode_t mode = fstat(source, &old) == 0 ? (old.st_mode & 0777) : 0666;
   const std::string base = std::string(name) + ".damaged";
-  for (int n = 0; n < 10000; ++n) {
-    const std::string kept = n == 0 ? base : base + std::to_string(n);
-    if (WriteNewFile(kept, content.data(), content.size(), mode)) {
-      SyncDirectoryOf(kept);
-      Reached(WritePoint::kCopyKept);
-      return true;
-    }
-    if (errno != EEXIST) return false;
+  bool kept = false;
+  for (int n = 0; n < 10000 && !kept; ++n) {
+    const std::string copy = n == 0 ? base : base + std::to_string(n);
+    kept = CopyIntoNewFile(source, copy, mode);
+    if (kept) SyncDirectoryOf(copy);
+    if (!kept && errno != EEXIST) break;  // never over an earlier copy, never a partial one
   }
-  return false;
+  close(source);
+  if (kept) Reached(WritePoint::kCopyKept);
+  return kept;
 }
 
 bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503) {
