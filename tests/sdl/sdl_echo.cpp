@@ -84,6 +84,11 @@ int Run() {
 
 }  // namespace
 
+// In a sanitizer build: the system's D-Bus library, which SDL loads, keeps a buffer to the end.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
   platform::sdl::Options options;
   if (!ParseArgs(argc, argv, &options)) {

@@ -27,6 +27,11 @@
 
 extern char** environ;
 
+// In a sanitizer build: the system's D-Bus library, which SDL loads, keeps a buffer to the end.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace platform::sdl {
 namespace {
 

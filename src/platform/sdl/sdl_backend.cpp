@@ -101,10 +101,9 @@ SdlBackend::SdlBackend(const Options& options) : options_(options) {
   if (why.empty()) video_ = Video::Open(options, &why);
   if (video_ == nullptr) {
     Note(why);
-  } else {
-    present_gap_ns_ = video_->RefreshPeriodNs() * kPresentGapPercent / 100;
+    return;  // the game ends at once: no sound to play
   }
-  if (video_ == nullptr) return;  // the game ends at once: no sound to play
+  present_gap_ns_ = video_->RefreshPeriodNs() * kPresentGapPercent / 100;
   std::string no_sound;
   audio_ = Audio::Open(options.volume, options.raw_speaker, &no_sound);
   if (audio_ == nullptr) Note(no_sound);
