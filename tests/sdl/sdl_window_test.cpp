@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -457,6 +458,21 @@ TEST_F(SdlWindowTest, StopRequestEndsTheRun) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "ended");
   EXPECT_EQ(echo_->WaitExit(std::chrono::seconds(10)), 0);
+}
+
+// No display to show a window on: the graphics mode is refused after one line saying why.
+TEST(SdlNoDisplay, RefusesTheGraphicsModeWithOneLine) {
+  const char* environments[] = {
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+      "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:64999",
+  };
+  for (const char* environment : environments) {
+    const std::string out =
+        Shell(std::string(environment) + " SDL_AUDIODRIVER=dummy " + SDL_ECHO_EXE + " 2>&1");
+    EXPECT_NE(out.find("vorbalix: no display"), std::string::npos) << environment << ":\n" << out;
+    EXPECT_NE(out.find("no graphics\n"), std::string::npos) << environment << ":\n" << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << environment << ":\n" << out;
+  }
 }
 
 double CpuSeconds() {
