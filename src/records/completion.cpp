@@ -19,7 +19,7 @@ namespace vorbalix {
 namespace {
 
 // Where the player sends the three numbers. It begins the second line of the invitation.
-#define VORBALIX_CONTACT "vb@vorbalix.example"
+#define VORBALIX_CONTACT "vb@vorbalix.test"
 
 constexpr auto kHeading = CP866(
     "$П$о$з$д$р$а$в$л$я$ю!\n"
@@ -38,9 +38,9 @@ constexpr auto kPrompt = CP866("Нажмите клавишу...");
 
 constexpr int16_t kTextX = 30;
 constexpr int16_t kValueX = 126;
-// The address line must end inside the window's inner frame line at x 311.
+// The address line must end before the right-hand column of sprites at x 295.
 constexpr int kAddressLineChars = sizeof(VORBALIX_CONTACT) - 1 + 16;
-static_assert(kTextX + 8 * kAddressLineChars <= 311);
+static_assert(kTextX + 8 * kAddressLineChars <= 295);
 #undef VORBALIX_CONTACT
 
 void DrawBorders() {

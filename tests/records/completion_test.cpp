@@ -64,7 +64,7 @@ TEST_F(Completion, ScreenShowsScoreDateCodeAndTheInvitation) {
       ShowsText(126, 82, 11, 11, std::to_string(checkcode::Compute(98765, 5, 3, 2001)).c_str()));
   EXPECT_TRUE(ShowsText(30, 94, 11, 11,
                         CP866("Прислав эти три числа по адресу\n"
-                              "vb@vorbalix.example Вы можете полу-\n"
+                              "vb@vorbalix.test Вы можете полу-\n"
                               "чить дополнительные уровни и ре-\n"
                               "дактор для создания любого коли-\n"
                               "чества новых уровней!")));
@@ -109,13 +109,10 @@ TEST_F(Completion, FrameSpritesAndMonsters) {
   for (int i = 0; i < 4; ++i) {
     DrawSprite(160, static_cast<int16_t>(134 + 13 * i), static_cast<uint8_t>(11 + i), FLIP_NONE);
   }
-  // The invitation's second line runs over two sprites of the right column: compare the rest.
+  // No text runs over the sprites.
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      const bool under_text = y >= 106 && y < 114 && x >= 295 && x < 310;
-      if (!under_text) {
-        ASSERT_EQ(screen[y * 320 + x], shown[y * 320 + x]) << x << "," << y;
-      }
+      ASSERT_EQ(screen[y * 320 + x], shown[y * 320 + x]) << x << "," << y;
     }
   }
   EXPECT_EQ(screen[0], 255);              // the window's outer frame
