@@ -91,7 +91,10 @@ consteval PaletteBytes BuildDefaultPalette() {
   Ramp(p, 32, 47, {63, 0, 0}, {16, 0, 0});
   Ramp(p, 48, 55, {63, 42, 42}, {63, 6, 6});
   Ramp(p, 56, 63, {63, 36, 0}, {30, 15, 2});
-  Ramp(p, 64, 79, {63, 63, 44}, {22, 22, 0});
+  // Yellows: pale to full within four entries, then golden down to dark, so that the hero
+  // (66-74) and the yellow fruits shine.
+  Ramp(p, 64, 67, {63, 63, 40}, {63, 63, 8});
+  Ramp(p, 68, 79, {63, 58, 0}, {30, 24, 0});
   Ramp(p, 80, 87, {52, 63, 10}, {26, 40, 0});
   Ramp(p, 88, 95, {44, 63, 44}, {8, 54, 8});
   Ramp(p, 96, 111, {0, 63, 0}, {1, 16, 0});
