@@ -1,0 +1,165 @@
+// Whole-program runs through the built executable, headless: what a player would see and keep.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FreshDir(const std::string& name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("scenario_test_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Write(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// The data files the game ships, as the build made them.
+void CopyShippedData(const fs::path& dir) {
+  const fs::path data = fs::path(VORBALIX_BINARY_DIR) / "data";
+  for (const char* name :
+       {"levels.dat", "colors.dat", "palette.dat", "title.dat", "menu.dat", "list.dat", "best.dat",
+        "help1.dat", "help2.dat", "help3.dat", "help4.dat", "help5.dat"}) {
+    fs::copy_file(data / name, dir / name, fs::copy_options::overwrite_existing);
+  }
+}
+
+// Runs the program headless in `dir` with `args`; returns its exit status.
+int RunGame(const fs::path& dir, const std::string& args) {
+  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                              "' XDG_DATA_HOME= '" VORBALIX_EXE "' --headless --dir . " + args +
+                              " >out.txt 2>err.txt </dev/null";
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A game on the shipped mazes: the title show is ended by a key on the menu picture, which
+// starts a new game; the hero runs, pauses, saves into slot 2 under a new name, loads it back,
+// shows the help pages and is abandoned, and the score goes into the table under a name.
+constexpr const char* kGameScript = R"(seed 99
+date 2026-12-22
+@9000 Enter
++3800 p
++1000 Right
++300 F2
++500 Down
++200 Enter
++200 Backspace
++100 Backspace
++100 Backspace
++100 Backspace
++200 "Ира"
++200 Enter
++1000 F3
++500 Down
++200 Enter
++3500 F1
++500 Esc
++500 Esc
++300 shot abort.png
++300 Enter
++1000 shot table.png
++200 "Вася"
++200 Enter
++1000 Esc
++500 Enter
+)";
+
+TEST(Scenario, SameScriptGivesTheSameScreensSoundsAndFiles) {
+  std::string first[4];
+  for (int run = 0; run < 2; ++run) {
+    const fs::path dir = FreshDir("same" + std::to_string(run));
+    CopyShippedData(dir);
+    Write(dir / "game.txt", kGameScript);
+    ASSERT_EQ(RunGame(dir, "--script game.txt --screenshot end.raw --sound-log sound.txt"), 0)
+        << Read(dir / "err.txt");
+    const std::string outputs[4] = {Read(dir / "end.raw") + Read(dir / "abort.png"),
+                                    Read(dir / "sound.txt"), Read(dir / "top.dat"),
+                                    Read(dir / "games.dat")};
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_FALSE(outputs[k].empty()) << k;
+      if (run == 0) {
+        first[k] = outputs[k];
+      } else {
+        EXPECT_EQ(outputs[k], first[k]) << "output " << k << " differs between two runs";
+      }
+    }
+  }
+}
+
+TEST(Scenario, SavedNameAndScoreTableEntryAreKept) {
+  const fs::path dir = FreshDir("kept");
+  CopyShippedData(dir);
+  Write(dir / "game.txt", kGameScript);
+  ASSERT_EQ(RunGame(dir, "--script game.txt"), 0) << Read(dir / "err.txt");
+
+  const std::string games = Read(dir / "games.dat");
+  ASSERT_EQ(games.size(), 2515u);
+  // Slot 2 (offset 503) holds the name typed, in CP866: "Ира" = 88 E0 A0.
+  EXPECT_EQ(games.substr(503, 4), std::string("\x88\xE0\xA0\0", 4));
+  EXPECT_EQ(games.substr(0, 5), std::string("Void\0", 5));
+
+  const std::string top = Read(dir / "top.dat");
+  ASSERT_EQ(top.size(), 240u);
+  // The abandoned game's score went to the top with the name typed: "Вася" = 82 A0 E1 EF.
+  EXPECT_EQ(top.substr(0, 5), std::string("\x82\xA0\xE1\xEF\0", 5));
+  EXPECT_EQ(top.substr(24, 8), "Vorbalix");
+}
+
+TEST(Scenario, RecordingReplaysTheRunExactly) {
+  const fs::path dir = FreshDir("replay");
+  CopyShippedData(dir);
+  Write(dir / "game.txt", kGameScript);
+  ASSERT_EQ(RunGame(dir, "--script game.txt --record rec.txt --screenshot first.raw"), 0);
+  const std::string top = Read(dir / "top.dat");
+  fs::remove(dir / "top.dat");
+  fs::remove(dir / "games.dat");
+  ASSERT_EQ(RunGame(dir, "--script rec.txt --screenshot second.raw"), 0) << Read(dir / "err.txt");
+  EXPECT_EQ(Read(dir / "second.raw"), Read(dir / "first.raw"));
+  EXPECT_EQ(Read(dir / "top.dat"), top);
+}
+
+TEST(Scenario, WithoutAnyDataFileTheBuiltInMazeIsPlayed) {
+  const fs::path dir = FreshDir("nodata");
+  // Both title pictures are missing: each question is answered with Enter, then a key during
+  // the wait ends the show; the menu picture is missing too, so the menu works on a blank
+  // screen: Enter starts a game on the built-in maze; Esc and Enter abandon it, the score
+  // table cannot be shown, and Esc, Enter quit.
+  Write(dir / "game.txt",
+        "@500 Enter\n+1000 Space\n+500 Enter\n+3500 shot play.raw\n+200 Esc\n+300 Enter\n"
+        "+500 Esc\n+300 Enter\n");
+  ASSERT_EQ(RunGame(dir, "--script game.txt"), 0) << Read(dir / "err.txt");
+  EXPECT_EQ(fs::file_size(dir / "top.dat"), 240u);
+  EXPECT_EQ(fs::file_size(dir / "games.dat"), 2515u);
+  const std::string shot = Read(dir / "play.raw");
+  ASSERT_EQ(shot.size(), 64000u + 768u);
+  // The built-in maze: its top-left corner piece at cell (0, 0) is a wall (palette 131-135),
+  // and the hero (colours 66-74) runs along row 9 from his start.
+  auto pixel = [&](int x, int y) { return static_cast<uint8_t>(shot[y * 320 + x]); };
+  bool wall = false;
+  for (int y = 12; y < 23; ++y) {
+    for (int x = 10; x < 23; ++x) wall |= pixel(x, y) >= 131 && pixel(x, y) <= 135;
+  }
+  EXPECT_TRUE(wall);
+  bool hero = false;
+  for (int y = 111; y < 122; ++y) {
+    for (int x = 153; x < 309; ++x) hero |= pixel(x, y) >= 66 && pixel(x, y) <= 74;
+  }
+  EXPECT_TRUE(hero);
+}
+
+}  // namespace
