@@ -2,7 +2,7 @@
 // constant-initialised (ready before any code runs) yet computed at compile time.
 #pragma once
 
-#define VORBALIX_SPELL4(a, i) a[i], a[(i) + 1], a[(i) + 2], a[(i) + 3]
+#define VORBALIX_SPELL4(a, i) (a)[i], (a)[(i) + 1], (a)[(i) + 2], (a)[(i) + 3]
 #define VORBALIX_SPELL16(a, i)                                                     \
   VORBALIX_SPELL4(a, i), VORBALIX_SPELL4(a, (i) + 4), VORBALIX_SPELL4(a, (i) + 8), \
       VORBALIX_SPELL4(a, (i) + 12)
