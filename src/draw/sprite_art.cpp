@@ -921,13 +921,13 @@ constexpr uint8_t Px(int i) {
 // A C array is filled only from a brace list: these macros spell out its 9,581 elements.
 // clang-format off
 #define VX_P1(i) Px(i),
-#define VX_P10(i) VX_P1(i) VX_P1(i + 1) VX_P1(i + 2) VX_P1(i + 3) VX_P1(i + 4) \
-    VX_P1(i + 5) VX_P1(i + 6) VX_P1(i + 7) VX_P1(i + 8) VX_P1(i + 9)
-#define VX_P100(i) VX_P10(i) VX_P10(i + 10) VX_P10(i + 20) VX_P10(i + 30) VX_P10(i + 40) \
-    VX_P10(i + 50) VX_P10(i + 60) VX_P10(i + 70) VX_P10(i + 80) VX_P10(i + 90)
-#define VX_P1000(i) VX_P100(i) VX_P100(i + 100) VX_P100(i + 200) VX_P100(i + 300) \
-    VX_P100(i + 400) VX_P100(i + 500) VX_P100(i + 600) VX_P100(i + 700) VX_P100(i + 800) \
-    VX_P100(i + 900)
+#define VX_P10(i) VX_P1(i) VX_P1((i) + 1) VX_P1((i) + 2) VX_P1((i) + 3) VX_P1((i) + 4) \
+    VX_P1((i) + 5) VX_P1((i) + 6) VX_P1((i) + 7) VX_P1((i) + 8) VX_P1((i) + 9)
+#define VX_P100(i) VX_P10(i) VX_P10((i) + 10) VX_P10((i) + 20) VX_P10((i) + 30) VX_P10((i) + 40) \
+    VX_P10((i) + 50) VX_P10((i) + 60) VX_P10((i) + 70) VX_P10((i) + 80) VX_P10((i) + 90)
+#define VX_P1000(i) VX_P100(i) VX_P100((i) + 100) VX_P100((i) + 200) VX_P100((i) + 300) \
+    VX_P100((i) + 400) VX_P100((i) + 500) VX_P100((i) + 600) VX_P100((i) + 700) VX_P100((i) + 800) \
+    VX_P100((i) + 900)
 #define VX_STORE \
     VX_P1000(0) VX_P1000(1000) VX_P1000(2000) VX_P1000(3000) VX_P1000(4000) VX_P1000(5000) \
     VX_P1000(6000) VX_P1000(7000) VX_P1000(8000) \
