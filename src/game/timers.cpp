@@ -12,7 +12,7 @@ uint16_t Clock() {
 }
 
 int16_t TicksPerSecond() {
-  return Party.Tempo > 0 ? Party.Tempo : 1;
+  return static_cast<int16_t>(Party.Tempo > 0 ? Party.Tempo : 1);
 }
 
 uint16_t InitDelay(int16_t seconds) {
@@ -28,7 +28,7 @@ int16_t CountDelay(int16_t deadline) {
 void FixTime() {
   for (int k = 0; k < kTimerCount; ++k) {
     const int16_t past = CountDelay(static_cast<int16_t>(TimerField(Party, k)));
-    SaveTime[k] = past < 0 ? static_cast<int16_t>(-past) : 0;
+    SaveTime[k] = static_cast<int16_t>(past < 0 ? -past : 0);
   }
 }
 
