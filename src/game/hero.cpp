@@ -105,13 +105,13 @@ bool AnimateMouth() {
   if (Man.Dir == DIR_UP || Man.Dir == DIR_DOWN) {
     const int o = Offset(Man.Y - 12, kSpriteHeight);
     Man.Sprite = static_cast<uint8_t>(SPR_HERO_DOWN + kVerticalFrame[o]);
-    Man.Aux = Man.Dir == DIR_UP ? FLIP_UPDOWN : FLIP_NONE;
+    Man.Aux = static_cast<int8_t>(Man.Dir == DIR_UP ? FLIP_UPDOWN : FLIP_NONE);
     return o == kVerticalCentre;
   }
   if (Man.Dir == DIR_LEFT || Man.Dir == DIR_RIGHT) {
     const int o = Offset(Man.X - 10, kSpriteWidth);
     Man.Sprite = static_cast<uint8_t>(SPR_HERO_RIGHT + kHorizontalFrame[o]);
-    Man.Aux = Man.Dir == DIR_LEFT ? FLIP_LEFTRIGHT : FLIP_NONE;
+    Man.Aux = static_cast<int8_t>(Man.Dir == DIR_LEFT ? FLIP_LEFTRIGHT : FLIP_NONE);
     return o == kHorizontalCentre;
   }
   return false;
