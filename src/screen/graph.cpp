@@ -115,6 +115,7 @@ void bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
   Span s;
   if (!ClipToScreen(x1, y1, x2, y2, &s)) return;
   for (int y = s.y1; y <= s.y2; ++y) {
+    // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): a clipped span of 1..320, nothing to lose
     std::memset(VideoBase + y * kWidth + s.x1, color, static_cast<size_t>(s.x2 - s.x1 + 1));
   }
 }
@@ -147,6 +148,7 @@ void putimage(int16_t x1, uint8_t y1, int16_t x2, uint8_t y2, const uint8_t* buf
   const int width = x2 - x1 + 1;
   for (int y = s.y1; y <= s.y2; ++y) {
     const uint8_t* row = buffer + (y - y1) * width + (s.x1 - x1);
+    // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): a clipped span of 1..320, nothing to lose
     std::memcpy(VideoBase + y * kWidth + s.x1, row, static_cast<size_t>(s.x2 - s.x1 + 1));
   }
 }
