@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace vorbalix::app {
 namespace {
@@ -35,7 +36,7 @@ CLI::Validator DecimalIn(uint64_t low, uint64_t high) {
 
 CLI::Validator OneOf(std::vector<std::string> words) {
   return CLI::Validator(
-      [words](std::string& text) {
+      [words = std::move(words)](std::string& text) {
         for (const std::string& w : words) {
           if (text == w) return std::string();
         }
