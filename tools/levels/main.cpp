@@ -1,4 +1,5 @@
 // vorbalix-levels: packs, unpacks and checks levels.dat, and builds colors.dat from its source.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,7 @@ bool ReadFile(const std::string& path, std::string* out) {
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  // cppcheck-suppress invalidFunctionArg ; writing no bytes is valid: an empty file stays empty
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
@@ -112,7 +114,7 @@ bool ReadRecords(const std::string& path, std::vector<Record>* records) {
   }
   for (size_t at = 0; at + kRecordBytes <= bytes.size(); at += kRecordBytes) {
     Record record;
-    std::copy(bytes.begin() + at, bytes.begin() + at + kRecordBytes, record.begin());
+    std::copy_n(bytes.data() + at, kRecordBytes, record.begin());
     records->push_back(record);
   }
   return ok;
