@@ -32,7 +32,7 @@ const auto kName = CP866("VORBALIX");
 // The strip of the game's corridor, twice the size of the maze: walls above and below, dots.
 void Corridor(int y) {
   constexpr int kScale = 2, kCell = 13 * kScale;
-  bar(0, y, 319, y + 3 * 11 * kScale - 1, kBlack);
+  bar(0, static_cast<int16_t>(y), 319, static_cast<int16_t>(y + 3 * 11 * kScale - 1), kBlack);
   for (int x = -6; x < 320; x += kCell) {
     DrawSpriteScaled(x, y, SPR_WALL_HORZ, FLIP_NONE, kScale);
     DrawSpriteScaled(x, y + 2 * 11 * kScale, SPR_WALL_HORZ, FLIP_NONE, kScale);
@@ -151,7 +151,8 @@ void MenuMarker(int x, int y) {
                static_cast<uint8_t>(66 + std::min(light, 8)));
     }
   }
-  bar(x + 9, y + 3, x + 11, y + 5, kBlack);
+  bar(static_cast<int16_t>(x + 9), static_cast<int16_t>(y + 3), static_cast<int16_t>(x + 11),
+      static_cast<int16_t>(y + 5), kBlack);
   putpixel(static_cast<int16_t>(x + 10), static_cast<uint8_t>(y + 4), kWhite);
 }
 
