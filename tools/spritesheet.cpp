@@ -48,8 +48,8 @@ void DrawNumber(Image& image, int x, int y, int value, const uint8_t* color) {
     const char* glyph = kDigits[text[n] - '0'];
     for (int p = 0; p < 15; ++p) {
       if (glyph[p] != '#') continue;
-      image.Fill(x + (n * 4 + p % 3) * kDigitScale, y + (p / 3) * kDigitScale, kDigitScale,
-                 kDigitScale, color);
+      image.Fill(x + (static_cast<int>(n) * 4 + p % 3) * kDigitScale, y + (p / 3) * kDigitScale,
+                 kDigitScale, kDigitScale, color);
     }
   }
 }
