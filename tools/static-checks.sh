@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Static checks of the game's own code: clang-tidy (checks in .clang-tidy) and cppcheck over
+# src/ and tools/, the SDL backend included. Exits non-zero on any finding.
+#   tools/static-checks.sh            configure build-static/ and run both
+# Needs the build's packages (see build.sh) and the Debian packages clang-tidy-14 and cppcheck;
+# run as root, it installs those two when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${STATIC_BUILD_DIR:-$root/build-static}
+jobs=$(nproc)
+
+install_missing() {
+  local missing=()
+  command -v clang-tidy-14 >/dev/null || missing+=(clang-tidy-14)
+  command -v cppcheck >/dev/null || missing+=(cppcheck)
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "static-checks: missing ${missing[*]} (apt-get install ${missing[*]})" >&2
+    exit 2
+  fi
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+configure() {
+  local generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  # Only a compilation database is needed: no generated header is included by the sources.
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    -DVORBALIX_SDL=ON -DVORBALIX_TESTS=OFF -DVORBALIX_BENCH=OFF -DVORBALIX_FUZZ=OFF \
+    -DVORBALIX_SANITIZE=OFF >"$build.configure.log" 2>&1 || {
+    cat "$build.configure.log" >&2
+    exit 2
+  }
+  rm -f "$build.configure.log"
+}
+
+# One clang-tidy per source of the database, in parallel, each into its own log so that the
+# reports do not interleave; prints the reports and returns the number of findings.
+run_clang_tidy() {
+  local logs
+  logs=$(mktemp -d)
+  sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
+    grep -E "^$root/(src|tools)/" | sort -u >"$logs/files"
+  if [ ! -s "$logs/files" ]; then
+    echo "static-checks: no sources found in $build/compile_commands.json" >&2
+    return 2
+  fi
+  local status=0
+  LOGS=$logs BUILD=$build xargs -a "$logs/files" -P "$jobs" -I{} sh -c \
+    'clang-tidy-14 --quiet -p "$BUILD" "$1" >"$LOGS/$(echo "$1" | tr / _).log" 2>&1' _ {} ||
+    status=$?
+  cat "$logs"/*.log | grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true
+  local findings
+  findings=$(cat "$logs"/*.log | grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error): ' | sort -u |
+    wc -l)
+  echo "clang-tidy: $findings finding(s) in $(wc -l <"$logs/files") files"
+  rm -rf "$logs"
+  [ "$findings" -eq 0 ] && [ "$status" -eq 0 ]
+}
+
+run_cppcheck() {
+  local out status=0
+  out=$(mktemp)
+  cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
+    --std=c++20 -I src -I tools --suppress=missingIncludeSystem -j "$jobs" -q \
+    src tools 2>"$out" || status=$?
+  cat "$out"
+  echo "cppcheck: $(grep -c -E '^[^ :]+:[0-9]+:[0-9]+: (error|warning|performance|portability|style): ' "$out" || true) finding(s)"
+  rm -f "$out"
+  [ "$status" -eq 0 ]
+}
+
+install_missing
+configure
+failed=0
+run_clang_tidy || failed=1
+run_cppcheck || failed=1
+if [ "$failed" -ne 0 ]; then
+  echo "static-checks: FAILED"
+  exit 1
+fi
+echo "static-checks: clean"
