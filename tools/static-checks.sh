@@ -38,7 +38,7 @@ configure() {
 }
 
 # One clang-tidy per source of the database, in parallel, each into its own log so that the
-# reports do not interleave; prints the reports and returns the number of findings.
+# reports do not interleave; prints the reports and the count, and fails on any finding.
 run_clang_tidy() {
   local logs
   logs=$(mktemp -d)
@@ -49,6 +49,7 @@ run_clang_tidy() {
     return 2
   fi
   local status=0
+  # shellcheck disable=SC2016 # expanded by the inner sh, one source at a time
   LOGS=$logs BUILD=$build xargs -a "$logs/files" -P "$jobs" -I{} sh -c \
     'clang-tidy-14 --quiet -p "$BUILD" "$1" >"$LOGS/$(echo "$1" | tr / _).log" 2>&1' _ {} ||
     status=$?
