@@ -1,5 +1,8 @@
 // Feeds any bytes to the game as games.dat and plays the load command on it: the whole program
 // from the title show, a new game, F3, a slot chosen, a few frames, a save, the abort and the exit.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -29,11 +32,11 @@ std::string Script(int slot) {
   text +=
       "+100 Enter\n"  // load; a loaded game counts down again
       "+3300 Right\n"
-      "+150 Up\n"
-      "+150 Space\n"
-      "+150 Left\n"
-      "+150 Down\n"
-      "+150 F2\n"  // save the loaded game into slot 0 under its own name
+      "+500 Up\n"
+      "+500 Space\n"
+      "+500 Left\n"
+      "+500 Down\n"
+      "+500 F2\n"  // save the loaded game into slot 0 under its own name
       "+100 Enter\n"
       "+100 Enter\n"
       "+500 Esc\n"  // abort the game: yes
@@ -73,5 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile("colors.dat", fuzz::ValidColors());
   fuzz::RunToEnd(VorbMain);
   CloseFiles();
+  // A damaged games.dat is rebuilt at start-up; saving writes a slot in place behind a journal.
+  if (GamesFile != 1) fuzz::Fail("games.dat not usable after start-up");
+  struct stat file {};
+  if (stat("games.dat", &file) != 0 || file.st_size != kGamesFileBytes) {
+    fuzz::Fail("games.dat is not 2,515 bytes after the run");
+  }
+  if (access("games.dat.journal", F_OK) == 0) fuzz::Fail("a journal was left behind");
   return 0;
 }

@@ -15,17 +15,22 @@ using namespace vorbalix;
 
 namespace {
 
-// After the count-down (3 game seconds of 18 ticks): turns, a bomb, a pause, then the end.
+// After the count-down (3 game seconds of 18 ticks) the hero runs right on his own for 4 s (into
+// a tunnel, if the maze has one on his row), then turns, a bomb, a pause and the sound key come,
+// and some 8 s of play, long enough for the monsters to leave the den and roam the maze.
 constexpr const char* kPlay =
-    "@3300 Right\n"
-    "+150 Up\n"
-    "+150 Space\n"
-    "+150 Left\n"
-    "+150 p\n"
-    "+150 Down\n"
-    "+150 s\n"
-    "+300 Right\n"
-    "+400 end\n";
+    "@7000 Right\n"
+    "+600 Up\n"
+    "+600 Left\n"
+    "+600 p\n"
+    "+300 Down\n"
+    "+600 s\n"
+    "+600 Right\n"
+    "+1500 Up\n"
+    "+1500 Space\n"
+    "+1500 Left\n"
+    "+1500 Down\n"
+    "+1000 end\n";
 
 }  // namespace
 
@@ -36,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::MachineOptions options;
-  options.max_us = 10'000'000;
+  options.max_us = 20'000'000;
   fuzz::FreshRun(options, fuzz::Parse(kPlay));
   fuzz::WriteFile("levels.dat", data, size);
   fuzz::WriteFile("colors.dat", fuzz::ValidColors());

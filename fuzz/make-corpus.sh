@@ -82,6 +82,12 @@ put "$p/odd-cells.dat" 0 3c 3d 3e fd 12 13 14 15
 put "$p/odd-cells.dat" 218 39
 put "$p/odd-cells.dat" 161 fc fc fc
 tr '\000' '\003' <"$p/one-maze.dat" >"$p/no-dots.dat"
+# The hero's row open to both edges, with tunnel mouths there: he runs into them at the start.
+sed -e '11s/^#\(.*\)#$/<\1>/' -e '$a tunnel 9 9' "${sources[0]}" >"$scratch/tunnel-row.txt"
+"$levels_tool" pack "$scratch/tunnel-row.txt" -o "$p/tunnel-row.dat" >/dev/null
+# The same with mouths that lead far off the grid: below the screen, and above it.
+cp "$p/tunnel-row.dat" "$p/tunnel-row-off-grid.dat"
+put "$p/tunnel-row-off-grid.dat" 391 30 75 00 80
 
 # --- fuzz_colors: the shipped colour sets, cut and damaged.
 p=$corpus/fuzz_colors

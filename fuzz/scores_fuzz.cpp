@@ -1,5 +1,7 @@
 // Feeds any bytes to the game as top.dat: the table shown from the menu, then two scores entered
 // with their names, and the table read back.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -54,8 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GameOver(0xFFFFFFFF, 7, "Vasya1");  // above every entry: always row 0
   GameOver(1000, 3, "Петя");
 
-  // What was typed is in the file, and the file opens again.
+  // What was typed is in the file, the bytes past the table stay, and the file opens again.
   CloseFiles();
+  struct stat file {};
+  const auto expected = static_cast<off_t>(size >= kScoreFileBytes ? size : kScoreFileBytes);
+  if (stat("top.dat", &file) != 0 || file.st_size != expected) {
+    fuzz::Fail("top.dat changed its size");
+  }
   OpenFiles();
   if (ScoreFile != 1) fuzz::Fail("top.dat not usable after a name entry");
   // "Vasya1", Backspace, "я" (CP866 0xEF).
