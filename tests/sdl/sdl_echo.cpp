@@ -3,7 +3,8 @@
 // Prints "ready" once the picture is up, then one line per keystroke:
 //   "key SSCC scroll S full F at MS" (scan and character in hex, Scroll Lock, fullscreen, virtual
 //   ms).
-// 'c' turns colour 1 from red to cyan; Esc ends the program.
+// 'c' turns colour 1 from red to cyan; 'm' draws one more small block (a partial change);
+// Esc ends the program.
 #include <SDL.h>
 
 #include <cstdio>
@@ -14,24 +15,9 @@
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "scaler_reference.h"
 
 namespace {
-
-constexpr uint8_t kPalette[][3] = {
-    {0, 0, 0}, {63, 0, 0}, {0, 42, 0}, {0, 0, 63}, {63, 63, 21},
-};
-
-// Top half: colour 1 left, colour 2 right; bottom half colour 3 with a stripe of colour 4 in
-// rows 190-199, where the aspect of the window shows.
-void DrawPattern() {
-  uint8_t* screen = platform::FrameBuffer();
-  for (int y = 0; y < platform::kScreenHeight; ++y) {
-    for (int x = 0; x < platform::kScreenWidth; ++x) {
-      uint8_t colour = y < 100 ? (x < 160 ? 1 : 2) : (y < 190 ? 3 : 4);
-      screen[y * platform::kScreenWidth + x] = colour;
-    }
-  }
-}
 
 bool Fullscreen() {
   SDL_Window* window = SDL_GetWindowFromID(1);
@@ -65,9 +51,10 @@ int Run() {
     return 2;
   }
   uint8_t palette[platform::kPaletteBytes] = {};
-  std::memcpy(palette, kPalette, sizeof kPalette);
+  std::memcpy(palette, platform::sdl::kEchoPalette, sizeof platform::sdl::kEchoPalette);
   platform::SetPalette(palette);
-  DrawPattern();
+  int blocks = 0;
+  platform::sdl::DrawEchoPattern(platform::FrameBuffer(), blocks);
   platform::Delay(300);
   std::printf("ready\n");
   std::fflush(stdout);
@@ -79,6 +66,7 @@ int Run() {
     std::fflush(stdout);
     if (key.chr == 0x1B) return 0;
     if (key.chr == 'c') platform::SetPaletteEntry(1, 0, 63, 63);
+    if (key.chr == 'm') platform::sdl::DrawEchoPattern(platform::FrameBuffer(), ++blocks);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/machine.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_video.h"
+#include "scaler_reference.h"
 
 extern char** environ;
 
@@ -246,6 +247,37 @@ void ExpectPicture(const Capture& window, Aspect aspect, Filter filter, Rgb top_
   }
 }
 
+// Every pixel of a capture of the whole window against the slow reference of what sdl_echo
+// shows with `blocks` blocks drawn (and colour 1 turned cyan).
+void ExpectWholeWindow(const Capture& window, int blocks, bool cyan, Aspect aspect, Filter filter) {
+  uint8_t palette[kPaletteBytes] = {};
+  std::memcpy(palette, kEchoPalette, sizeof kEchoPalette);
+  if (cyan) palette[3] = 0, palette[4] = 63, palette[5] = 63;
+  uint32_t argb[256];
+  PaletteToArgb(palette, argb);
+  std::vector<uint8_t> frame(kScreenBytes);
+  DrawEchoPattern(frame.data(), blocks);
+  const std::vector<uint32_t> want =
+      ReferencePicture(frame.data(), argb, window.width, window.height, aspect, filter);
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width; ++x) {
+      const uint32_t w = want[static_cast<size_t>(y) * window.width + x];
+      const Rgb got = window.At(x, y);
+      const Rgb expected{static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8),
+                         static_cast<uint8_t>(w)};
+      if (std::abs(got.r - expected.r) <= 2 && std::abs(got.g - expected.g) <= 2 &&
+          std::abs(got.b - expected.b) <= 2)
+        continue;
+      if (wrong++ == 0)
+        first = std::to_string(x) + "," + std::to_string(y) + ": " + Show(got) + ", expected " +
+                Show(expected);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels unlike the reference, the first at " << first;
+}
+
 class SdlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -446,8 +478,50 @@ TEST_F(SdlWindowTest, ResizedWindowCentresThePicture) {
   ASSERT_EQ(window.width, 900);
   ASSERT_EQ(window.height, 500);
   ExpectPicture(window, Aspect::k4x3, Filter::kSharp, kRed);
+  ExpectWholeWindow(window, 0, false, Aspect::k4x3, Filter::kSharp);
   EXPECT_EQ(Show(window.At(5, 250)), Show(kBlack)) << "border left of the picture";
   EXPECT_EQ(Show(window.At(894, 250)), Show(kBlack)) << "border right of the picture";
+}
+
+// The window's pixels, whole, after the first present, after small changes (only the changed
+// bands are redrawn and sent) and after a palette change; on the window's own pixels and through
+// a renderer's texture (what HiDPI desktops and Wayland use).
+TEST_F(SdlWindowTest, WindowMatchesTheReferenceThroughPartialUpdates) {
+  struct Case {
+    const char* present;
+    std::vector<std::string> args;
+    Aspect aspect;
+    Filter filter;
+  };
+  const Case cases[] = {
+      {"", {"--scale", "3"}, Aspect::k4x3, Filter::kSharp},
+      {"texture", {"--scale", "3"}, Aspect::k4x3, Filter::kSharp},
+      {"",
+       {"--scale", "2", "--aspect", "1:1", "--filter", "nearest"},
+       Aspect::k1x1,
+       Filter::kNearest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("present ") + (*c.present ? c.present : "surface") + ", " +
+                 c.args.back());
+    if (*c.present) setenv("VORBALIX_SDL_PRESENT", c.present, 1);
+    StartEcho(c.args);
+    unsetenv("VORBALIX_SDL_PRESENT");
+    ExpectWholeWindow(Window(), 0, false, c.aspect, c.filter);
+    Keys("m m");
+    ASSERT_EQ(Lines(2).size(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ExpectWholeWindow(Window(), 2, false, c.aspect, c.filter);
+    Keys("c m");
+    ASSERT_EQ(Lines(2).size(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ExpectWholeWindow(Window(), 3, true, c.aspect, c.filter);
+    Keys("Escape");
+    EXPECT_EQ(echo_->WaitExit(std::chrono::seconds(10)), 0);
+    echo_.reset();
+    close(out_fd_);
+    out_fd_ = -1;
+  }
 }
 
 // SIGTERM (as Ctrl+C gives SIGINT) ends the run through its normal exit path.

@@ -33,6 +33,45 @@ constexpr int kPresentGapPercent = 90;
 constexpr int kMaxScreenshots = 1000;
 constexpr int64_t kStalePictureNs = 100 * kNsPerMs;
 
+// Measuring hooks for the benchmarks in bench/, read once when the window opens:
+//   VORBALIX_SDL_TRACE=FILE     one line per event, times in CLOCK_MONOTONIC ns:
+//                               "wait NS FROM_US UNTIL_US" when a timed wait returns,
+//                               "key NS" when a key from the window enters the buffer,
+//                               "present NS READ BLANK PIXELS": READ keys from the window taken by
+//                               the game so far, BLANK 1 if the picture is all black, PIXELS the
+//                               window pixels written so far
+//   VORBALIX_SDL_PACING=relative  each wait sleeps its own length from when it starts
+//                               (SDL_Delay), as a baseline for the chained deadlines
+//   VORBALIX_SDL_WAIT=busy      waiting polls events without sleeping, as a baseline
+struct Hooks {
+  std::FILE* trace = nullptr;
+  bool relative = false;
+  bool busy = false;
+};
+
+bool EnvIs(const char* name, const char* value) {
+  const char* set = std::getenv(name);
+  return set != nullptr && std::strcmp(set, value) == 0;
+}
+
+Hooks ReadHooks() {
+  Hooks hooks;
+  const char* trace = std::getenv("VORBALIX_SDL_TRACE");
+  if (trace != nullptr && *trace != 0) hooks.trace = std::fopen(trace, "w");
+  hooks.relative = EnvIs("VORBALIX_SDL_PACING", "relative");
+  hooks.busy = EnvIs("VORBALIX_SDL_WAIT", "busy");
+  return hooks;
+}
+
+bool Blank(const uint8_t* frame, const uint8_t* palette6) {
+  bool black[256];
+  for (int i = 0; i < 256; ++i)
+    black[i] = (palette6[i * 3] | palette6[i * 3 + 1] | palette6[i * 3 + 2]) == 0;
+  for (int i = 0; i < kScreenBytes; ++i)
+    if (!black[frame[i]]) return false;
+  return true;
+}
+
 void Note(const std::string& message) {
   std::fprintf(stderr, "vorbalix: %s\n", message.c_str());
 }
@@ -72,6 +111,9 @@ class SdlBackend final : public Backend {
 
  private:
   void StartClock(const Machine& machine);
+  void OpenAudio();
+  uint64_t WaitRelative(Machine& machine, uint64_t until_us, bool stop_on_key);
+  void TraceWait(const Machine& machine, uint64_t until_us, int64_t now_ns);
   bool Pump(Machine& machine, uint64_t until_us);
   void Handle(const SDL_Event& event);
   bool Deliver(Machine& machine, uint64_t at_us);
@@ -83,6 +125,7 @@ class SdlBackend final : public Backend {
   Options options_;
   std::unique_ptr<Video> video_;
   std::unique_ptr<Audio> audio_;
+  bool audio_pending_ = false;
   Pacer pacer_;
   bool clock_started_ = false;
   KeyTranslator keys_;
@@ -92,9 +135,11 @@ class SdlBackend final : public Backend {
   bool present_pending_ = false;
   SDL_Event woken_event_{};  // the event that ended a sleep, handled by the next Pump
   bool woken_ = false;
+  Hooks hooks_;
+  uint64_t keys_pushed_ = 0;  // keys from the window that entered the buffer
 };
 
-SdlBackend::SdlBackend(const Options& options) : options_(options) {
+SdlBackend::SdlBackend(const Options& options) : options_(options), hooks_(ReadHooks()) {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // presents are paced here, a frame never blocks
   if (SDL_Init(SDL_INIT_EVENTS) != 0) Note(std::string("SDL: ") + SDL_GetError());
   std::string why = InitVideo();
@@ -104,15 +149,24 @@ SdlBackend::SdlBackend(const Options& options) : options_(options) {
     return;  // the game ends at once: no sound to play
   }
   present_gap_ns_ = video_->RefreshPeriodNs() * kPresentGapPercent / 100;
-  std::string no_sound;
-  audio_ = Audio::Open(options.volume, options.raw_speaker, &no_sound);
-  if (audio_ == nullptr) Note(no_sound);
+  // The sound device opens after the first picture is up: finding it (or finding that there
+  // is none) can take a tenth of a second.
+  audio_pending_ = true;
 }
 
 SdlBackend::~SdlBackend() {
+  if (hooks_.trace != nullptr) std::fclose(hooks_.trace);
   audio_.reset();
   video_.reset();
   SDL_Quit();
+}
+
+void SdlBackend::OpenAudio() {
+  if (!audio_pending_) return;
+  audio_pending_ = false;
+  std::string no_sound;
+  audio_ = Audio::Open(options_.volume, options_.raw_speaker, &no_sound);
+  if (audio_ == nullptr) Note(no_sound);
 }
 
 void SdlBackend::StartClock(const Machine& machine) {
@@ -123,6 +177,7 @@ void SdlBackend::StartClock(const Machine& machine) {
 
 uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
   StartClock(machine);
+  if (hooks_.relative) return WaitRelative(machine, until_us, stop_on_key);
   const int64_t deadline = pacer_.Deadline(machine.now_us(), until_us, MonotonicNs());
   for (;;) {
     if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
@@ -131,9 +186,30 @@ uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key)
     // A frame that is already late catches up first, and shows at the next wait, unless the
     // window has gone without a new picture for a while.
     if (now < deadline || now - last_present_ns_ >= kStalePictureNs) PresentIfDue(machine, now);
-    if (now >= deadline) return until_us;
+    if (now >= deadline) {
+      TraceWait(machine, until_us, now);
+      return until_us;
+    }
     SleepUntil(std::min(deadline, NextPresentNs()));
   }
+}
+
+// The baseline pacing: the wait's length slept from now, so the work between waits adds up.
+uint64_t SdlBackend::WaitRelative(Machine& machine, uint64_t until_us, bool stop_on_key) {
+  if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
+  PresentIfDue(machine, MonotonicNs());
+  SDL_Delay(static_cast<Uint32>((until_us - machine.now_us()) / 1000));
+  pacer_.Start(until_us, MonotonicNs());
+  TraceWait(machine, until_us, MonotonicNs());
+  return until_us;
+}
+
+void SdlBackend::TraceWait(const Machine& machine, uint64_t until_us, int64_t now_ns) {
+  if (hooks_.trace == nullptr) return;
+  std::fprintf(hooks_.trace, "wait %lld %llu %llu\n", static_cast<long long>(now_ns),
+               static_cast<unsigned long long>(machine.now_us()),
+               static_cast<unsigned long long>(until_us));
+  std::fflush(hooks_.trace);
 }
 
 uint64_t SdlBackend::WaitForInput(Machine& machine) {
@@ -145,11 +221,12 @@ uint64_t SdlBackend::WaitForInput(Machine& machine) {
       return machine.now_us();
     const int64_t now = MonotonicNs();
     PresentIfDue(machine, now);
-    SleepUntil(std::min(now + kIdleSleepNs, NextPresentNs()));
+    if (!hooks_.busy) SleepUntil(std::min(now + kIdleSleepNs, NextPresentNs()));
   }
 }
 
 void SdlBackend::SpeakerChanged(uint64_t at_us, uint32_t hz) {
+  OpenAudio();
   if (audio_ != nullptr) audio_->SpeakerChanged(at_us, hz);
 }
 
@@ -196,7 +273,14 @@ bool SdlBackend::Deliver(Machine& machine, uint64_t at_us) {
   for (const KeyOutput& out : outputs_) {
     switch (out.action) {
       case KeyAction::kKey:
-        pushed |= machine.PushKey(out.key, at_us);
+        if (machine.PushKey(out.key, at_us)) {
+          pushed = true;
+          ++keys_pushed_;
+          if (hooks_.trace != nullptr) {
+            std::fprintf(hooks_.trace, "key %lld\n", static_cast<long long>(MonotonicNs()));
+            std::fflush(hooks_.trace);
+          }
+        }
         break;
       case KeyAction::kScrollLock:
         machine.ToggleScrollLock(at_us);
@@ -222,6 +306,15 @@ void SdlBackend::PresentIfDue(const Machine& machine, int64_t now_ns) {
   }
   video_->Present(FrameBuffer(), machine.display_palette());
   last_present_ns_ = now_ns;
+  if (hooks_.trace != nullptr) {
+    const uint64_t read = keys_pushed_ - std::min<uint64_t>(keys_pushed_, machine.key_count());
+    std::fprintf(hooks_.trace, "present %lld %llu %d %llu\n", static_cast<long long>(MonotonicNs()),
+                 static_cast<unsigned long long>(read),
+                 Blank(FrameBuffer(), machine.display_palette()) ? 1 : 0,
+                 static_cast<unsigned long long>(video_->pixels_drawn()));
+    std::fflush(hooks_.trace);
+  }
+  OpenAudio();
 }
 
 int64_t SdlBackend::NextPresentNs() const {

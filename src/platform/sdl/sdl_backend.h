@@ -5,11 +5,9 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/sdl/sdl_scaler.h"
 
 namespace platform::sdl {
-
-enum class Aspect { k4x3, k1x1 };
-enum class Filter { kSharp, kNearest };
 
 struct Options {
   bool fullscreen = false;

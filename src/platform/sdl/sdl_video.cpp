@@ -1,4 +1,4 @@
-// The window: layout of the picture, palette conversion, the sharp and nearest filters.
+// The window: its pixels redrawn where the screen changed, by our scaler, with SDL scaling nothing.
 #include "platform/sdl/sdl_video.h"
 
 #include <algorithm>
@@ -8,97 +8,59 @@
 namespace platform::sdl {
 namespace {
 
-// A window of the default size keeps this share of the desktop free for panels and frames.
-constexpr int kDesktopPercent = 90;
 constexpr int kDefaultRefreshHz = 60;
 
-PictureRect Centred(int out_w, int out_h, int w, int h) {
-  return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+bool EnvIs(const char* name, const char* value) {
+  const char* set = std::getenv(name);
+  return set != nullptr && std::strcmp(set, value) == 0;
 }
 
-// The largest rectangle of the screen's proportions that fits, not necessarily a multiple.
-PictureRect Fit(int out_w, int out_h, int logical_h) {
-  if (int64_t{out_w} * logical_h >= int64_t{out_h} * kScreenWidth) {
-    const int w = static_cast<int>((int64_t{out_h} * kScreenWidth + logical_h / 2) / logical_h);
-    return Centred(out_w, out_h, std::max(w, 1), out_h);
+// The scaler blends the four bytes of a pixel alike: each channel must be one whole byte.
+bool ByteChannels(const SDL_PixelFormat* f) {
+  return f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 &&
+         f->Rshift % 8 == 0 && f->Gshift % 8 == 0 && f->Bshift % 8 == 0;
+}
+
+uint8_t Eight(uint8_t v6) {
+  v6 &= 0x3F;
+  return static_cast<uint8_t>((v6 << 2) | (v6 >> 4));
+}
+
+// The window's size in pixels, which on a HiDPI desktop exceeds its size in points.
+void PixelSize(SDL_Window* window, int* w, int* h) {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+  SDL_GetWindowSizeInPixels(window, w, h);
+#else
+  SDL_GetWindowSize(window, w, h);
+#endif
+}
+
+// The rows of one band: the columns from the first to the last byte that differs, if any.
+PictureRect ChangedBand(const uint8_t* now, const uint8_t* before, int y0, int y1) {
+  int x0 = kScreenWidth, x1 = 0, first = -1, last = -1;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* a = now + y * kScreenWidth;
+    const uint8_t* b = before + y * kScreenWidth;
+    if (std::memcmp(a, b, kScreenWidth) == 0) continue;
+    if (first < 0) first = y;
+    last = y;
+    int l = 0, r = kScreenWidth;
+    while (a[l] == b[l]) ++l;
+    while (a[r - 1] == b[r - 1]) --r;
+    x0 = std::min(x0, l);
+    x1 = std::max(x1, r);
   }
-  const int h = static_cast<int>((int64_t{out_w} * logical_h + kScreenWidth / 2) / kScreenWidth);
-  return Centred(out_w, out_h, out_w, std::max(h, 1));
-}
-
-int CeilDiv(int a, int b) {
-  return (a + b - 1) / b;
-}
-
-// Whether the renderer draws with OpenGL emulated on the processor (Mesa's llvmpipe and
-// softpipe: virtual machines, Xvfb). That costs several times the CPU of SDL's own software
-// renderer for the same picture.
-bool OnSoftwareGl(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
-    return false;
-  if (SDL_GL_GetCurrentContext() == nullptr) return false;
-  using GetString = const unsigned char* (*)(unsigned int);
-  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  constexpr unsigned int kGlRenderer = 0x1F01;
-  const auto* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
-  if (name == nullptr) return false;
-  const std::string text(reinterpret_cast<const char*>(name));
-  return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
-         text.find("Software Rasterizer") != std::string::npos;
-}
-
-// The accelerated renderer SDL prefers, unless it is emulated and the user named none.
-SDL_Renderer* CreateRenderer(SDL_Window* window) {
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
-  const char* named = std::getenv("SDL_RENDER_DRIVER");
-  if (renderer == nullptr || (named != nullptr && *named != 0) || !OnSoftwareGl(renderer))
-    return renderer;
-  SDL_DestroyRenderer(renderer);
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
+  if (first < 0) return {};
+  return {x0, first, x1 - x0, last + 1 - first};
 }
 
 }  // namespace
 
-int LogicalHeight(Aspect aspect) {
-  return aspect == Aspect::k4x3 ? 240 : kScreenHeight;
-}
-
-PictureLayout LayoutPicture(int out_w, int out_h, Aspect aspect, Filter filter) {
-  out_w = std::max(out_w, 1);
-  out_h = std::max(out_h, 1);
-  const int logical_h = LogicalHeight(aspect);
-  PictureLayout layout;
-  if (filter == Filter::kNearest) {
-    const int k = std::min(out_w / kScreenWidth, out_h / logical_h);
-    // A window smaller than one screen still shows all of it.
-    layout.dst = k >= 1 ? Centred(out_w, out_h, kScreenWidth * k, logical_h * k)
-                        : Fit(out_w, out_h, logical_h);
-    return layout;
-  }
-  layout.dst = Fit(out_w, out_h, logical_h);
-  layout.prescale_x = std::clamp(CeilDiv(layout.dst.w, kScreenWidth), 1, kMaxPrescale);
-  layout.prescale_y = std::clamp(CeilDiv(layout.dst.h, kScreenHeight), 1, kMaxPrescale);
-  return layout;
-}
-
-int FittingScale(int desktop_w, int desktop_h, Aspect aspect) {
-  const int w = desktop_w * kDesktopPercent / 100;
-  const int h = desktop_h * kDesktopPercent / 100;
-  return std::max(1, std::min(w / kScreenWidth, h / LogicalHeight(aspect)));
-}
-
-void PaletteToArgb(const uint8_t* palette6, uint32_t* argb256) {
-  for (int i = 0; i < 256; ++i) {
-    uint32_t pixel = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) {
-      const uint32_t v = palette6[i * 3 + c] & 0x3F;
-      pixel |= ((v << 2) | (v >> 4)) << (16 - 8 * c);
-    }
-    argb256[i] = pixel;
+void ChangedBands(const uint8_t* now, const uint8_t* before, std::vector<PictureRect>* bands) {
+  bands->clear();
+  for (int y = 0; y < kScreenHeight; y += kBandRows) {
+    const PictureRect band = ChangedBand(now, before, y, std::min(y + kBandRows, kScreenHeight));
+    if (!band.empty()) bands->push_back(band);
   }
 }
 
@@ -121,50 +83,38 @@ std::unique_ptr<Video> Video::Open(const Options& options, std::string* why) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(video->window_, kScreenWidth / 2, logical_h / 2);
-  video->renderer_ = CreateRenderer(video->window_);
-  if (video->renderer_ == nullptr) {
+  // The window's own pixels, not a texture of SDL's in an emulated OpenGL: loading and running
+  // that costs tens of megabytes and several times the processor time.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(video->window_, &w, &h);
+  PixelSize(video->window_, &pw, &ph);
+  const bool surface = !EnvIs("VORBALIX_SDL_PRESENT", "texture") && pw <= w && ph <= h &&
+                       SDL_GetWindowSurface(video->window_) != nullptr;
+  if (!surface && !video->OpenRenderer()) {
     *why = std::string("cannot draw in the window: ") + SDL_GetError();
     return nullptr;
   }
-  video->targets_supported_ = SDL_RenderTargetSupported(video->renderer_);
   video->WindowChanged();
-  video->ResetTextures();
-  if (video->screen_ == nullptr) {
-    *why = std::string("cannot create the screen texture: ") + SDL_GetError();
-    return nullptr;
-  }
   return video;
 }
 
+bool Video::OpenRenderer() {
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  return renderer_ != nullptr;
+}
+
 Video::~Video() {
-  if (target_ != nullptr) SDL_DestroyTexture(target_);
-  if (screen_ != nullptr) SDL_DestroyTexture(screen_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
 void Video::ResetTextures() {
-  if (target_ != nullptr) SDL_DestroyTexture(target_);
-  if (screen_ != nullptr) SDL_DestroyTexture(screen_);
-  target_ = nullptr;
-  target_w_ = target_h_ = 0;
-  screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              kScreenWidth, kScreenHeight);
-  if (screen_ != nullptr) SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
   repaint_ = true;
-}
-
-bool Video::EnsureTarget(const PictureLayout& layout) {
-  const int w = kScreenWidth * layout.prescale_x;
-  const int h = kScreenHeight * layout.prescale_y;
-  if (target_ != nullptr && w == target_w_ && h == target_h_) return true;
-  if (target_ != nullptr) SDL_DestroyTexture(target_);
-  target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-  target_w_ = w;
-  target_h_ = h;
-  if (target_ == nullptr) return false;
-  SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
-  return true;
 }
 
 bool Video::Changed(const uint8_t* frame, const uint8_t* palette6) const {
@@ -177,35 +127,119 @@ bool Video::Visible() const {
 }
 
 void Video::Present(const uint8_t* frame, const uint8_t* palette6) {
+  if (renderer_ != nullptr) {
+    PresentToTexture(frame, palette6);
+  } else if (!PresentToSurface(frame, palette6)) {
+    return;  // no pixels this time (a window system in the middle of a change): try again
+  }
   std::memcpy(shown_frame_, frame, kScreenBytes);
   std::memcpy(shown_palette_, palette6, kPaletteBytes);
   repaint_ = false;
-  uint32_t argb[256];
-  PaletteToArgb(palette6, argb);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* src = frame + y * kScreenWidth;
-    for (int x = 0; x < kScreenWidth; ++x) row[x] = argb[src[x]];
-  }
-  SDL_UnlockTexture(screen_);
+}
 
-  int out_w = 0, out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const PictureLayout layout = LayoutPicture(out_w, out_h, options_.aspect, options_.filter);
-  const SDL_Rect dst{layout.dst.x, layout.dst.y, layout.dst.w, layout.dst.h};
-  const bool sharp =
-      options_.filter == Filter::kSharp && targets_supported_ && EnsureTarget(layout);
-  if (sharp) {
-    SDL_SetRenderTarget(renderer_, target_);
-    SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
+void Video::PlanAreas(const uint8_t* frame, const uint8_t* palette6, int out_w, int out_h,
+                      uint32_t format) {
+  if (out_w != scaler_.out_w() || out_h != scaler_.out_h()) {
+    scaler_.Configure(out_w, out_h, options_.aspect, options_.filter);
+    repaint_ = true;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, sharp ? target_ : screen_, nullptr, &dst);
+  full_ = repaint_ || format != lut_format_ ||
+          std::memcmp(palette6, shown_palette_, kPaletteBytes) != 0;
+  lut_format_ = format;
+  areas_.clear();
+  if (full_) {
+    areas_.push_back(scaler_.layout().dst);
+    ++full_presents_;
+    return;
+  }
+  ChangedBands(frame, shown_frame_, &bands_);
+  for (const PictureRect& band : bands_) {
+    const PictureRect area = scaler_.Affected(band);
+    if (!area.empty()) areas_.push_back(area);
+  }
+}
+
+void Video::DrawAreas(const uint8_t* frame, const PixelTarget& target, uint32_t black) {
+  rects_.clear();
+  if (full_) {
+    scaler_.DrawBorders(black, target);
+    rects_.push_back({0, 0, scaler_.out_w(), scaler_.out_h()});
+    pixels_drawn_ += uint64_t(scaler_.out_w()) * scaler_.out_h();
+  }
+  for (const PictureRect& a : areas_) {
+    scaler_.Draw(frame, lut_, a, target);
+    if (!full_) {
+      rects_.push_back({a.x, a.y, a.w, a.h});
+      pixels_drawn_ += uint64_t(a.w) * a.h;
+    }
+  }
+}
+
+bool Video::PresentToSurface(const uint8_t* frame, const uint8_t* palette6) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  SDL_Surface* canvas = surface;
+  if (!ByteChannels(surface->format)) {
+    if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
+      if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
+      shadow_ =
+          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+      if (shadow_ == nullptr) return false;
+      repaint_ = true;
+    }
+    canvas = shadow_;
+  }
+  PlanAreas(frame, palette6, surface->w, surface->h, canvas->format->format);
+  if (full_) {
+    for (int i = 0; i < 256; ++i)
+      lut_[i] = SDL_MapRGB(canvas->format, Eight(palette6[i * 3]), Eight(palette6[i * 3 + 1]),
+                           Eight(palette6[i * 3 + 2]));
+  }
+  if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0) return false;
+  DrawAreas(frame, {static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4, 0, 0},
+            SDL_MapRGB(canvas->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
+  if (canvas != surface) {
+    for (SDL_Rect r : rects_) SDL_BlitSurface(shadow_, &r, surface, &r);
+  }
+  if (full_) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!rects_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+  }
+  return true;
+}
+
+void Video::PresentToTexture(const uint8_t* frame, const uint8_t* palette6) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (texture_ == nullptr || w != texture_w_ || h != texture_h_) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 std::max(w, 1), std::max(h, 1));
+    texture_w_ = w;
+    texture_h_ = h;
+    repaint_ = true;
+    if (texture_ == nullptr) return;
+  }
+  PlanAreas(frame, palette6, w, h, SDL_PIXELFORMAT_ARGB8888);
+  if (full_) {
+    PaletteToArgb(palette6, lut_);
+    areas_.assign(1, {0, 0, w, h});
+  }
+  // A locked texture's pixels are not its old contents: lock each area and write all of it.
+  for (const PictureRect& a : areas_) {
+    const SDL_Rect rect{a.x, a.y, a.w, a.h};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) continue;
+    const PixelTarget target{static_cast<uint32_t*>(pixels), pitch / 4, a.x, a.y};
+    if (full_) scaler_.DrawBorders(0xFF000000u, target);
+    scaler_.Draw(frame, lut_, full_ ? scaler_.layout().dst : a, target);
+    SDL_UnlockTexture(texture_);
+    pixels_drawn_ += uint64_t(a.w) * a.h;
+  }
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
 }
 

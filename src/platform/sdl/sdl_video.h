@@ -6,35 +6,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_scaler.h"
 
 namespace platform::sdl {
 
-struct PictureRect {
-  int x = 0, y = 0, w = 0, h = 0;
-  friend bool operator==(const PictureRect&, const PictureRect&) = default;
-};
+// The screen's rows in bands of this height are compared with what the window shows; each band
+// that changed is redrawn and sent to the display as one rectangle.
+constexpr int kBandRows = 8;
 
-// Where the picture goes in a window of `out_w` x `out_h` pixels, and for the sharp filter the
-// integer multiples of the screen that the intermediate picture has (1 x 1 for nearest).
-struct PictureLayout {
-  PictureRect dst;
-  int prescale_x = 1;
-  int prescale_y = 1;
-};
-
-constexpr int kMaxPrescale = 8;
-
-// Height of the screen in the window's proportions: 240 at 4:3, 200 at 1:1.
-int LogicalHeight(Aspect aspect);
-PictureLayout LayoutPicture(int out_w, int out_h, Aspect aspect, Filter filter);
-// The largest window, as a multiple of the screen, that fits a desktop of `w` x `h` with room
-// left for panels and the window's frame; at least 1.
-int FittingScale(int desktop_w, int desktop_h, Aspect aspect);
-// The palette's 6-bit components as 8-bit ARGB pixels.
-void PaletteToArgb(const uint8_t* palette6, uint32_t* argb256);
+// The rectangles of the screen that differ between `now` and `before`: per band of rows, the
+// changed rows and the columns from the first to the last changed byte.
+void ChangedBands(const uint8_t* now, const uint8_t* before, std::vector<PictureRect>* bands);
 
 class Video {
  public:
@@ -46,6 +32,7 @@ class Video {
 
   // Whether the screen differs from what the window shows (or the window needs repainting).
   bool Changed(const uint8_t* frame, const uint8_t* palette6) const;
+  // Redraws what changed since the last present and shows it.
   void Present(const uint8_t* frame, const uint8_t* palette6);
   bool Visible() const;
   // The window was exposed, resized, minimised, restored or switched to or from fullscreen.
@@ -55,19 +42,38 @@ class Video {
   // Shortest time between two presents: one refresh of the window's display.
   int64_t RefreshPeriodNs() const;
   SDL_Window* window() const { return window_; }
+  // Window pixels written by the presents so far, and how many presents redrew everything.
+  uint64_t pixels_drawn() const { return pixels_drawn_; }
+  uint64_t full_presents() const { return full_presents_; }
 
  private:
   Video() = default;
-  bool EnsureTarget(const PictureLayout& layout);
+  // The window's own pixels where SDL has them (X11, Windows); else a renderer and a streaming
+  // texture of the window's size in pixels (HiDPI desktops, Wayland). SDL scales nothing.
+  bool PresentToSurface(const uint8_t* frame, const uint8_t* palette6);
+  void PresentToTexture(const uint8_t* frame, const uint8_t* palette6);
+  bool OpenRenderer();
+  // What to redraw, in window pixels: everything, or the bands that changed.
+  void PlanAreas(const uint8_t* frame, const uint8_t* palette6, int out_w, int out_h,
+                 uint32_t format);
+  void DrawAreas(const uint8_t* frame, const PixelTarget& target, uint32_t black);
 
   Options options_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_ = nullptr;  // 320x200, streaming, nearest
-  SDL_Texture* target_ = nullptr;  // the screen at integer multiples, linear (sharp filter)
-  int target_w_ = 0, target_h_ = 0;
-  bool targets_supported_ = false;
+  SDL_Renderer* renderer_ = nullptr;  // only without window pixels
+  SDL_Texture* texture_ = nullptr;    // window size, streaming
+  SDL_Surface* shadow_ = nullptr;     // 32-bit pixels for a window surface of another depth
+  int texture_w_ = 0, texture_h_ = 0;
+  Scaler scaler_;
+  uint32_t lut_format_ = 0;
+  uint32_t lut_[256] = {};
   bool repaint_ = true;
+  bool full_ = false;  // this present redraws the whole window
+  std::vector<PictureRect> bands_;
+  std::vector<PictureRect> areas_;
+  std::vector<SDL_Rect> rects_;
+  uint64_t pixels_drawn_ = 0;
+  uint64_t full_presents_ = 0;
   uint8_t shown_frame_[kScreenBytes] = {};
   uint8_t shown_palette_[kPaletteBytes] = {};
 };
