@@ -161,6 +161,22 @@ games f2 "$scratch/games-2514.dat" "$p/cut-own-size.dat"
 cp "$scratch/played/games.dat" "$scratch/games-odd.dat"
 put "$scratch/games-odd.dat" $((1006 + 451 + 16)) 01 00 00 00
 games 02 "$scratch/games-odd.dat" "$p/saved-fast-no-dots.dat"
+# The saved slot in other states of play (game state fields at 1006 + 451 + their offset).
+state=$((1006 + 451))
+variant() {
+  local name=$1
+  shift
+  cp "$scratch/played/games.dat" "$scratch/$name.dat"
+  while (($# > 0)); do
+    put "$scratch/$name.dat" $((state + $1)) $2
+    shift 2
+  done
+  games 02 "$scratch/$name.dat" "$p/saved-$name.dat"
+}
+variant last-level-cleared 4 02 18 01 19 00 # level 2 of the two mazes, one dot left: the completion
+variant frightened 13 00 44 c8 # monsters frightened for 200 more ticks
+variant frozen 26 36 50 64 # the freeze effect, 100 ticks left
+variant walls-hidden 26 38 50 64 # the hidden walls, 100 ticks left
 
 # --- fuzz_script: scripts as the tests and the recordings write them.
 p=$corpus/fuzz_script
