@@ -152,11 +152,13 @@ bool ReplaceFile(const char* name, const uint8_t* data, size_t size) {
   if (!Replaceable(name)) return false;
   mode_t mode = 0666;
   struct stat old {};
-  if (stat(name, &old) == 0) mode = old.st_mode & 07777;
+  const bool existed = stat(name, &old) == 0;
+  if (existed) mode = old.st_mode & 07777;
   const std::string temp = std::string(name) + ".tmp";
   unlink(temp.c_str());  // a leftover of an interrupted replacement holds nothing of value
   if (!WriteNewFile(temp, data, size, mode)) return false;
-  chmod(temp.c_str(), mode);  // the umask must not narrow what the old file allowed
+  // The umask must not narrow what the old file allowed; a new file follows the umask.
+  if (existed) chmod(temp.c_str(), mode);
   Reached(WritePoint::kTempWritten);
   if (std::rename(temp.c_str(), name) != 0) {
     unlink(temp.c_str());
@@ -171,15 +173,27 @@ bool KeepDamagedCopy(const char* name) {
   if (source < 0) return false;
   struct stat old {};
   const mode_t mode = fstat(source, &old) == 0 ? (old.st_mode & 0777) : 0666;
+  // The copy is made whole under a temporary name first and only then linked to the first free
+  // kept name, so that a kill during the copy never leaves a kept copy cut short.
+  const std::string temp = std::string(name) + ".tmp";
+  unlink(temp.c_str());
+  const bool copied = CopyIntoNewFile(source, temp, mode);
+  close(source);
+  if (!copied) return false;
   const std::string base = std::string(name) + ".damaged";
   bool kept = false;
   for (int n = 0; n < 10000 && !kept; ++n) {
     const std::string copy = n == 0 ? base : base + std::to_string(n);
-    kept = CopyIntoNewFile(source, copy, mode);
-    if (kept) SyncDirectoryOf(copy);
-    if (!kept && errno != EEXIST) break;  // never over an earlier copy, never a partial one
+    if (link(temp.c_str(), copy.c_str()) == 0) {
+      kept = true;
+    } else if (errno != EEXIST) {
+      // A file system without hard links: the first name that is free takes the copy.
+      kept = access(copy.c_str(), F_OK) != 0 && std::rename(temp.c_str(), copy.c_str()) == 0;
+      if (!kept) break;
+    }  // never over an earlier copy
   }
-  close(source);
+  unlink(temp.c_str());
+  SyncDirectoryOf(temp);
   if (kept) Reached(WritePoint::kCopyKept);
   return kept;
 }

@@ -360,11 +360,9 @@ TEST(DamagedLevels, AllFFLevelsClearAtOnceAndThePlayerStillLeaves) {
   EXPECT_TRUE(ReadFile(dir / "levels.dat") == levels);
 }
 
-// FAULT (src/records/safefiles.cpp, ReplaceFile): a top.dat or games.dat made where none was
-// is chmod-ed to 0666 after its temporary file was written, so the umask is overridden and any
-// local user may rewrite the player's scores and saved games. The chmod should only carry over
-// the mode of a file that already existed. Input: an empty game directory, umask 022.
-TEST(DamagedStartUp, DISABLED_FilesMadeAtStartUpFollowTheUmask) {
+// A top.dat or games.dat made where none was follows the umask: no other local user may
+// rewrite the player's scores and saved games.
+TEST(DamagedStartUp, FilesMadeAtStartUpFollowTheUmask) {
   const fs::path dir = FreshDir(fs::path(::testing::TempDir()) / "damaged-umask", "game");
   Furnish(kData, dir);
   const mode_t old_mask = umask(022);
