@@ -57,19 +57,25 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 flags=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
 
+# The first line of a report in a log: the sanitizer's summary or the target's own complaint.
+first_report() {
+  grep -m 1 -E '^SUMMARY|vorbalix fuzz:|ERROR: libFuzzer' "$1" || echo "no report"
+}
+
 # Runs one target: its regressions as plain inputs, then fuzzing on a copy of its corpus.
 # Writes PASS or FAIL and a summary into $scratch/<target>.result.
 run_target() {
   local target=$1 binary=$build/fuzz/$1 log=$findings/$1.log
   local result=$scratch/$1.result
-  local regressions=$here/regressions/$target
-  if [[ -d $regressions ]] && compgen -G "$regressions/*" >/dev/null; then
-    if ! "$binary" "${flags[@]}" -runs=1 -artifact_prefix="$findings/$target-regression-" \
-        "$regressions"/* >"$findings/$target-regressions.log" 2>&1; then
-      echo "FAIL $target: a past finding still fails; log $findings/$target-regressions.log" >"$result"
+  local regressions=$here/regressions/$target input
+  for input in "$regressions"/*; do
+    [[ -f $input ]] || continue
+    if ! "$binary" "${flags[@]}" -runs=1 "$input" >"$findings/$target-regression.log" 2>&1; then
+      echo "FAIL $target: the past finding $input still fails ($(first_report \
+        "$findings/$target-regression.log")); log $findings/$target-regression.log" >"$result"
       return
     fi
-  fi
+  done
   local corpus=$scratch/corpus-$target
   mkdir -p "$corpus"
   cp -r "$here/corpus/$target/." "$corpus/"
@@ -85,7 +91,8 @@ run_target() {
   runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
   cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
   if [[ $status -ne 0 || -n $artifact ]]; then
-    echo "FAIL $target: exit $status; reproducer ${artifact:-none written}; log $log" >"$result"
+    echo "FAIL $target: exit $status ($(first_report "$log")); reproducer ${artifact:-none written};" \
+      "log $log" >"$result"
   else
     echo "PASS $target: ${runs:-?} runs in ${seconds} s, ${cov:-no coverage line}" >"$result"
   fi
