@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 struct Event {
   std::string kind;  // present, key, wait
   int64_t ns = 0;
-  uint64_t a = 0, b = 0;
+  uint64_t a = 0, b = 0, c = 0;
 };
 
 // The game with a trace of its own, in a fresh copy of the data directory.
@@ -96,6 +96,24 @@ class Game {
   }
   uint64_t keys_sent() const { return keys_sent_; }
 
+  // Whether any timed wait returned after `ns`: a question window waits for a key only.
+  bool WaitedSince(int64_t ns) {
+    Read();
+    for (size_t i = events_.size(); i-- > 0 && events_[i].ns > ns;)
+      if (events_[i].kind == "wait") return true;
+    return false;
+  }
+
+  // The time of the last frame of play: a silent wait of Tempo ms; 0 if none yet.
+  int64_t LastFrameNs(int tempo) {
+    Read();
+    for (size_t i = events_.size(); i-- > 0;) {
+      const Event& e = events_[i];
+      if (e.kind == "wait" && e.b - e.a == uint64_t(tempo) * 1000 && e.c == 0) return e.ns;
+    }
+    return 0;
+  }
+
   // Title, menu, a new game, past its count-down.
   bool Play() {
     Key("Return");
@@ -119,7 +137,7 @@ class Game {
       offset_ += line.size() + 1;
       std::istringstream fields(line);
       Event e;
-      fields >> e.kind >> e.ns >> e.a >> e.b;
+      fields >> e.kind >> e.ns >> e.a >> e.b >> e.c;
       events_.push_back(e);
     }
   }
@@ -169,29 +187,41 @@ double Latency(Game& game, int64_t sent_ns, double* arrival_ms) {
   return (game.events()[shown].ns - sent_ns) * 1e-6;
 }
 
+// Presses Esc at a random moment of a frame of play: the abort question opens. Then Esc again,
+// in the question window: it closes. Presses that a death or a level's start or end swallowed
+// (the game flushes the keys there) are left out and counted.
 int Keys(int presses, int tempo) {
   Game game("keys");
   if (!game.Start({"SDL_AUDIODRIVER=dummy"}) || !game.WaitForTitle() || !game.OpenKeys()) return 1;
   game.Play();
   std::mt19937 random(12345);
-  std::uniform_real_distribution<double> phase(0, 2.0 * tempo), think(20, 60);
+  std::uniform_real_distribution<double> phase(0, 2.0 * tempo), think(40, 80);
   std::vector<double> in_play, in_window, arrival;
-  for (int i = 0; i < presses; ++i) {
+  int swallowed = 0;
+  auto playing = [&] { return bench::NowNs() - game.LastFrameNs(tempo) < 2 * tempo * 1'000'000LL; };
+  for (int tries = 0; static_cast<int>(in_play.size()) < presses && tries < 10 * presses; ++tries) {
     bench::SleepMs(phase(random));
+    if (!playing()) {
+      bench::SleepMs(200);
+      continue;
+    }
     double arrived = 0;
-    const double play = Latency(game, game.Key("Escape"), &arrived);  // the abort question opens
-    arrival.push_back(arrived);
+    const int64_t sent = game.Key("Escape");
+    const double play = Latency(game, sent, &arrived);
     bench::SleepMs(think(random));
-    const double window = Latency(game, game.Key("Escape"), &arrived);  // and closes: "no"
-    arrival.push_back(arrived);
-    if (play < 0 || window < 0) {
-      std::fprintf(stderr, "bench_game: press %d showed no frame\n", i);
-      return 1;
+    if (play < 0) return 1;
+    if (game.WaitedSince(sent + static_cast<int64_t>(play * 1e6))) {  // no question window
+      ++swallowed;
+      continue;
     }
     in_play.push_back(play);
+    arrival.push_back(arrived);
+    const double window = Latency(game, game.Key("Escape"), &arrived);
+    if (window < 0) return 1;
     in_window.push_back(window);
+    arrival.push_back(arrived);
   }
-  const std::string n = std::to_string(presses);
+  const std::string n = std::to_string(in_play.size());
   bench::Figure(
       "key press to its frame, in play (Esc opens the abort question), " + n + " presses: worst",
       bench::Fixed(bench::Percentile(in_play, 1.0), 2) + " ms",
@@ -200,11 +230,13 @@ int Keys(int presses, int tempo) {
                 bench::Fixed(bench::Mean(in_play), 2) + " / " +
                     bench::Fixed(bench::Percentile(in_play, 0.99), 2) + " ms",
                 "(reported)", "");
-  bench::Figure(
-      "key press to its frame, in the question window (Esc closes it), " + n + " presses: worst",
-      bench::Fixed(bench::Percentile(in_window, 1.0), 2) + " ms", "≤ Tempo + 3 ms", "");
+  bench::Figure("key press to its frame, in the question window (Esc closes it), " +
+                    std::to_string(in_window.size()) + " presses: worst",
+                bench::Fixed(bench::Percentile(in_window, 1.0), 2) + " ms", "≤ Tempo + 3 ms", "");
   bench::Figure("key press to the key event in the game (xdotool, X server, SDL): worst",
                 bench::Fixed(bench::Percentile(arrival, 1.0), 2) + " ms", "(reported)", "");
+  bench::Figure("presses in play swallowed by a death or a level's start (left out)",
+                std::to_string(swallowed), "(reported)", "");
   return 0;
 }
 

@@ -1,8 +1,10 @@
 // The game's frames in the real window: how evenly they keep Tempo, and the processor time they
 // cost, beside the same frames paced by a relative wait (VORBALIX_SDL_PACING=relative).
 //   bench_window [--frames N] [--tempo MS] [--scale N] [--filter sharp|nearest]
-//                [--aspect 4:3|1:1] [--fullscreen] [--relative] [--label TEXT]
+//                [--aspect 4:3|1:1] [--fullscreen] [--size WxH] [--relative] [--label TEXT]
 // Needs a display (bench/run.sh starts Xvfb).
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,7 @@ struct Args {
   int tempo = 18;
   platform::sdl::Options window;
   bool relative = false;
+  int width = 0, height = 0;  // a window resized to this after it opens
   std::string label = "sharp 960x720";
 };
 
@@ -75,31 +78,34 @@ class TimedBackend final : public platform::Backend {
 };
 
 bool Parse(int argc, char** argv, Args* args) {
+  using platform::sdl::Aspect;
+  using platform::sdl::Filter;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    const char* v = i + 1 < argc ? argv[i + 1] : "";
-    if (a == "--frames")
-      args->frames = std::atoi(v), ++i;
-    else if (a == "--tempo")
-      args->tempo = std::atoi(v), ++i;
-    else if (a == "--scale")
-      args->window.scale = std::atoi(v), ++i;
-    else if (a == "--filter")
-      args->window.filter = std::strcmp(v, "nearest") == 0 ? platform::sdl::Filter::kNearest
-                                                           : platform::sdl::Filter::kSharp,
-      ++i;
-    else if (a == "--aspect")
-      args->window.aspect =
-          std::strcmp(v, "1:1") == 0 ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3,
-      ++i;
-    else if (a == "--fullscreen")
+    const std::string v = i + 1 < argc ? argv[i + 1] : "";
+    const bool valued = a != "--fullscreen" && a != "--relative";
+    if (a == "--frames") {
+      args->frames = std::atoi(v.c_str());
+    } else if (a == "--tempo") {
+      args->tempo = std::atoi(v.c_str());
+    } else if (a == "--scale") {
+      args->window.scale = std::atoi(v.c_str());
+    } else if (a == "--filter") {
+      args->window.filter = v == "nearest" ? Filter::kNearest : Filter::kSharp;
+    } else if (a == "--aspect") {
+      args->window.aspect = v == "1:1" ? Aspect::k1x1 : Aspect::k4x3;
+    } else if (a == "--size") {
+      std::sscanf(v.c_str(), "%dx%d", &args->width, &args->height);
+    } else if (a == "--label") {
+      args->label = v;
+    } else if (a == "--fullscreen") {
       args->window.fullscreen = true;
-    else if (a == "--relative")
+    } else if (a == "--relative") {
       args->relative = true;
-    else if (a == "--label")
-      args->label = v, ++i;
-    else
+    } else {
       return false;
+    }
+    if (valued) ++i;
   }
   return args->frames > 10 && args->tempo > 0;
 }
@@ -144,6 +150,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_window: no window (is DISPLAY set?)\n");
     return 1;
   }
+  if (args.width > 0 && args.height > 0) {
+    SDL_SetWindowSize(SDL_GetWindowFromID(1), args.width, args.height);
+    platform::Delay(300);  // the window system resizes it
+  }
   const pid_t xserver = bench::XServerPid();
   const double x_before = xserver > 0 ? bench::ProcessCpuSeconds(xserver) : 0;
   const double cpu_before = bench::SelfCpuSeconds();
@@ -177,7 +187,7 @@ int main(int argc, char** argv) {
                            " periods at Tempo " + std::to_string(args.tempo) + " (" + how + ")";
   bench::Figure(what + ": mean period", bench::Fixed(bench::Mean(periods), 3) + " ms",
                 "within 0.5% of " + std::to_string(args.tempo) + " ms", "");
-  bench::Figure(what + ": p99 |period - Tempo|",
+  bench::Figure(what + ": p99 of a period's deviation from Tempo",
                 bench::Fixed(bench::Percentile(deviations, 0.99), 3) + " ms", "< 1.5 ms", "");
   bench::Figure(what + ": drift (sum of period - Tempo)", bench::Fixed(drift, 1) + " ms", "< 20 ms",
                 "");

@@ -35,7 +35,8 @@ constexpr int64_t kStalePictureNs = 100 * kNsPerMs;
 
 // Measuring hooks for the benchmarks in bench/, read once when the window opens:
 //   VORBALIX_SDL_TRACE=FILE     one line per event, times in CLOCK_MONOTONIC ns:
-//                               "wait NS FROM_US UNTIL_US" when a timed wait returns,
+//                               "wait NS FROM_US UNTIL_US HZ" when a timed wait returns (HZ:
+//                               the tone sounding, 0 for none),
 //                               "key NS" when a key from the window enters the buffer,
 //                               "present NS READ BLANK PIXELS": READ keys from the window taken by
 //                               the game so far, BLANK 1 if the picture is all black, PIXELS the
@@ -43,10 +44,12 @@ constexpr int64_t kStalePictureNs = 100 * kNsPerMs;
 //   VORBALIX_SDL_PACING=relative  each wait sleeps its own length from when it starts
 //                               (SDL_Delay), as a baseline for the chained deadlines
 //   VORBALIX_SDL_WAIT=busy      waiting polls events without sleeping, as a baseline
+//   VORBALIX_SDL_PRIORITY=normal  the game's thread keeps the normal priority
 struct Hooks {
   std::FILE* trace = nullptr;
   bool relative = false;
   bool busy = false;
+  bool normal_priority = false;
 };
 
 bool EnvIs(const char* name, const char* value) {
@@ -60,6 +63,7 @@ Hooks ReadHooks() {
   if (trace != nullptr && *trace != 0) hooks.trace = std::fopen(trace, "w");
   hooks.relative = EnvIs("VORBALIX_SDL_PACING", "relative");
   hooks.busy = EnvIs("VORBALIX_SDL_WAIT", "busy");
+  hooks.normal_priority = EnvIs("VORBALIX_SDL_PRIORITY", "normal");
   return hooks;
 }
 
@@ -111,6 +115,7 @@ class SdlBackend final : public Backend {
 
  private:
   void StartClock(const Machine& machine);
+  // What waits until the first picture is up: the sound device and the thread's priority.
   void OpenAudio();
   uint64_t WaitRelative(Machine& machine, uint64_t until_us, bool stop_on_key);
   void TraceWait(const Machine& machine, uint64_t until_us, int64_t now_ns);
@@ -164,6 +169,10 @@ SdlBackend::~SdlBackend() {
 void SdlBackend::OpenAudio() {
   if (!audio_pending_) return;
   audio_pending_ = false;
+  // The game's thread sleeps nearly all the time: a higher priority lets it wake on its deadline
+  // while other programs keep the processors busy, and costs them next to nothing. Without the
+  // permission (or a desktop's RealtimeKit to ask) the game runs as it is.
+  if (!hooks_.normal_priority) SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
   std::string no_sound;
   audio_ = Audio::Open(options_.volume, options_.raw_speaker, &no_sound);
   if (audio_ == nullptr) Note(no_sound);
@@ -206,9 +215,9 @@ uint64_t SdlBackend::WaitRelative(Machine& machine, uint64_t until_us, bool stop
 
 void SdlBackend::TraceWait(const Machine& machine, uint64_t until_us, int64_t now_ns) {
   if (hooks_.trace == nullptr) return;
-  std::fprintf(hooks_.trace, "wait %lld %llu %llu\n", static_cast<long long>(now_ns),
+  std::fprintf(hooks_.trace, "wait %lld %llu %llu %u\n", static_cast<long long>(now_ns),
                static_cast<unsigned long long>(machine.now_us()),
-               static_cast<unsigned long long>(until_us));
+               static_cast<unsigned long long>(until_us), machine.tone_hz());
   std::fflush(hooks_.trace);
 }
 
