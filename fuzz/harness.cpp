@@ -2,11 +2,13 @@
 #include "harness.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +87,26 @@ std::string TempRoot() {
   return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
 }
 
+// The working directories of runs that died without their exit (a crash ends with _Exit):
+// "vorbalix-fuzz-TARGET-PID-XXXXXX" whose process is gone.
+void RemoveDeadWorkDirs(const std::string& root) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("vorbalix-fuzz-", 0) != 0) continue;
+    const size_t last = name.rfind('-');
+    const size_t before =
+        last == std::string::npos || last == 0 ? std::string::npos : name.rfind('-', last - 1);
+    if (before == std::string::npos) continue;
+    const std::string pid_text = name.substr(before + 1, last - before - 1);
+    if (pid_text.empty() || pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 void ClearWorkDir() {
   DIR* dir = opendir(".");
   if (dir == nullptr) Fail("cannot read the working directory");
@@ -124,7 +146,10 @@ void EnterWorkDir(int* argc, char*** argv, const char* target) {
   *argc = static_cast<int>(args.size());
   *argv = pointers.data();
 
-  std::string pattern = TempRoot() + "/vorbalix-fuzz-" + target + "-XXXXXX";
+  const std::string root = TempRoot();
+  RemoveDeadWorkDirs(root);
+  std::string pattern =
+      root + "/vorbalix-fuzz-" + target + "-" + std::to_string(getpid()) + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
   g_work_dir = pattern;
   if (chdir(g_work_dir.c_str()) != 0) Fail("chdir");
