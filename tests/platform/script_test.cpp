@@ -205,5 +205,15 @@ TEST(Script, WrittenFormReadsBackToTheSameRun) {
   }
 }
 
+TEST(Script, ShotNameEndingInACarriageReturnSurvivesTheWrittenForm) {
+  // Read from a line "@1 shot a\r" with a CRLF ending, the name keeps its own "\r".
+  const Script script = Parse("@1 shot a\r\r\n");
+  ASSERT_EQ(script.events.size(), 1u);
+  ASSERT_EQ(script.events[0].file, "a\r");
+  const Script back = Parse(FormatScript(script));
+  ASSERT_EQ(back.events.size(), 1u);
+  EXPECT_EQ(back.events[0].file, "a\r");
+}
+
 }  // namespace
 }  // namespace platform
