@@ -24,7 +24,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 seconds=${1:-60}
 jobs=${VORBALIX_FUZZ_JOBS:-$(nproc)}
-targets=(fuzz_pcx fuzz_palette fuzz_levels fuzz_colors fuzz_scores fuzz_games fuzz_script)
+targets=(fuzz_pcx fuzz_palette fuzz_levels fuzz_colors fuzz_scores fuzz_games fuzz_script fuzz_records)
 
 if [[ ! $seconds =~ ^[0-9]+$ ]]; then
   echo "usage: fuzz/run.sh [SECONDS]" >&2

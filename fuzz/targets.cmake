@@ -22,3 +22,7 @@ foreach(name pcx palette levels colors scores games script)
 endforeach()
 # `cmake --build build-fuzz --target vorbalix_fuzz` builds them all (run.sh does).
 add_custom_target(vorbalix_fuzz DEPENDS ${vorbalix_fuzz_targets})
+# The records' own target (top.dat, games.dat with its journal, levels.dat, colors.dat).
+if(TARGET fuzz_records)
+  add_dependencies(vorbalix_fuzz fuzz_records)
+endif()
