@@ -44,6 +44,7 @@ class Game {
     all.insert(all.end(), env.begin(), env.end());
     events_.clear();
     offset_ = 0;
+    keys_sent_ = 0;
     fs::remove(trace_);
     return child_.Start({VORBALIX_EXE, "--dir", dir_.string(), "--scale", "3"}, all);
   }
@@ -72,6 +73,9 @@ class Game {
   // Sends keys through one xdotool reading commands from a pipe, so that no process start lies
   // between the moment noted and the key.
   bool OpenKeys() {
+    keys_.Stop();
+    if (key_fd_ >= 0) close(key_fd_);
+    key_fd_ = -1;
     FILE* search = popen("xdotool search --sync --name '^Vorbalix$' 2>/dev/null | head -n 1", "r");
     char id[64] = {};
     if (search == nullptr || std::fgets(id, sizeof id, search) == nullptr) return false;
@@ -189,11 +193,19 @@ double Latency(Game& game, int64_t sent_ns, double* arrival_ms) {
 
 // Presses Esc at a random moment of a frame of play: the abort question opens. Then Esc again,
 // in the question window: it closes. Presses that a death or a level's start or end swallowed
-// (the game flushes the keys there) are left out and counted.
+// (the game flushes the keys there) are left out and counted. Nobody steers the hero: when his
+// lives are gone, a new game process takes over.
 int Keys(int presses, int tempo) {
   Game game("keys");
-  if (!game.Start({"SDL_AUDIODRIVER=dummy"}) || !game.WaitForTitle() || !game.OpenKeys()) return 1;
-  game.Play();
+  int games = 0;
+  auto new_game = [&] {
+    game.Stop();
+    ++games;
+    const bool ok = game.Start({"SDL_AUDIODRIVER=dummy"}) && game.WaitForTitle() && game.OpenKeys();
+    if (ok) game.Play();
+    return ok;
+  };
+  if (!new_game()) return 1;
   std::mt19937 random(12345);
   std::uniform_real_distribution<double> phase(0, 2.0 * tempo), think(40, 80);
   std::vector<double> in_play, in_window, arrival;
@@ -203,6 +215,7 @@ int Keys(int presses, int tempo) {
     bench::SleepMs(phase(random));
     if (!playing()) {
       bench::SleepMs(200);
+      if (bench::NowNs() - game.LastFrameNs(tempo) > 6'000'000'000LL && !new_game()) return 1;
       continue;
     }
     double arrived = 0;
@@ -235,8 +248,8 @@ int Keys(int presses, int tempo) {
                 bench::Fixed(bench::Percentile(in_window, 1.0), 2) + " ms", "≤ Tempo + 3 ms", "");
   bench::Figure("key press to the key event in the game (xdotool, X server, SDL): worst",
                 bench::Fixed(bench::Percentile(arrival, 1.0), 2) + " ms", "(reported)", "");
-  bench::Figure("presses in play swallowed by a death or a level's start (left out)",
-                std::to_string(swallowed), "(reported)", "");
+  bench::Figure("presses in play swallowed by a death or a level's start (left out); games",
+                std::to_string(swallowed) + "; " + std::to_string(games), "(reported)", "");
   return 0;
 }
 

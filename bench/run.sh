@@ -4,15 +4,15 @@
 #   bench/run.sh [BUILD_DIR]          default: build-bench (Release, SDL on)
 # Needs Xvfb, xdotool and valgrind (Debian: xvfb xauth xdotool valgrind libbenchmark-dev).
 # A benchmark measures; it never fails on a slow machine.
-set -euo pipefail
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 bin=$build/bench
 
 cmake -S "$root" -B "$build" -G Ninja -DVORBALIX_SDL=ON -DVORBALIX_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 cmake --build "$build" --target bench_frames bench_scaler bench_window bench_game bench_sound \
-  vorbalix >/dev/null
+  vorbalix >/dev/null || exit 1
 
 tmp=$(mktemp -d)
 xvfb=""
@@ -35,11 +35,13 @@ rows=$tmp/rows
 : >"$rows"
 short() { echo "$*" | sed "s|$build/||g"; }
 
-# run CMD...: its figure rows, without a baseline.
+# run CMD...: its figure rows, without a baseline (a row saying so if it failed).
 run() {
-  "$@" | sed -n 's/^figure: //p' | while IFS= read -r row; do
+  "$@" | sed -n 's/^figure: //p' >"$tmp/one"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || echo "$(short "$*") failed | — | — | —" >>"$tmp/one"
+  while IFS= read -r row; do
     echo "| $row | \`$(short "$*")\` |" >>"$rows"
-  done
+  done <"$tmp/one"
 }
 
 # pair "CMD" "BASELINE CMD": row i of the first gets the figure of row i of the second as its
