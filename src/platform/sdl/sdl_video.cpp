@@ -86,6 +86,8 @@ std::unique_ptr<Video> Video::Open(const Options& options, std::string* why) {
   // The window's own pixels, not a texture of SDL's in an emulated OpenGL: loading and running
   // that costs tens of megabytes and several times the processor time.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // VORBALIX_SDL_PRESENT=texture takes the renderer's way even where the window has pixels of
+  // its own (for testing that way on X11).
   int w = 0, h = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(video->window_, &w, &h);
   PixelSize(video->window_, &pw, &ph);
