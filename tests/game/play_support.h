@@ -33,6 +33,7 @@
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"
+#include "test_pictures.h"
 
 namespace vorbalix::testing {
 
@@ -107,32 +108,12 @@ inline std::vector<uint8_t> ReadBytes(const std::string& name) {
 // A 320x200 PCX picture of one colour, with a palette in which every entry is (r, g, b).
 inline std::vector<uint8_t> SolidPcx(uint8_t color, uint8_t r = 40, uint8_t g = 40,
                                      uint8_t b = 40) {
-  std::vector<uint8_t> out(128, 0);
-  out[0] = 10;
-  out[1] = 5;
-  out[2] = 1;
-  out[3] = 8;
-  out[8] = 319 & 0xFF;
-  out[9] = 319 >> 8;
-  out[10] = 199;
-  out[65] = 1;
-  out[66] = 320 & 0xFF;
-  out[67] = 320 >> 8;
-  for (int row = 0; row < 200; ++row) {
-    for (int left = 320; left > 0;) {
-      const int run = std::min(left, 63);
-      out.push_back(static_cast<uint8_t>(0xC0 | run));
-      out.push_back(color);
-      left -= run;
-    }
-  }
-  out.push_back(0x0C);
+  std::vector<uint8_t> palette;
   for (int i = 0; i < 256; ++i) {
-    out.push_back(static_cast<uint8_t>(r << 2));
-    out.push_back(static_cast<uint8_t>(g << 2));
-    out.push_back(static_cast<uint8_t>(b << 2));
+    palette.insert(palette.end(), {static_cast<uint8_t>(r << 2), static_cast<uint8_t>(g << 2),
+                                   static_cast<uint8_t>(b << 2)});
   }
-  return out;
+  return SolidPcxOf(color, palette);
 }
 
 // A level record: a maze of 391 cells and six tunnel values.

@@ -29,6 +29,7 @@
 #include "records/savedgames.h"
 #include "records/scores.h"
 #include "screen/text.h"
+#include "test_pictures.h"
 
 namespace vorbalix::testing {
 
@@ -129,26 +130,9 @@ class RecordsTest : public HeadlessTest {
                            const std::function<void(Bytes&)>& paint = {}) {
     Bytes pixels(platform::kScreenBytes, color);
     if (paint) paint(pixels);
-    Bytes file(128, 0);
-    file[0] = 0x0A;
-    file[1] = 5;
-    file[2] = 1;
-    file[3] = 8;
-    file[8] = 319 & 0xFF;
-    file[9] = 319 >> 8;
-    file[10] = 199;
-    file[65] = 1;
-    file[66] = 320 & 0xFF;
-    file[67] = 320 >> 8;
-    for (size_t i = 0; i < pixels.size();) {
-      size_t run = 1;
-      while (run < 63 && i + run < pixels.size() && pixels[i + run] == pixels[i]) ++run;
-      file.push_back(static_cast<uint8_t>(0xC0 | run));
-      file.push_back(pixels[i]);
-      i += run;
-    }
-    file.push_back(0x0C);
-    for (int k = 0; k < 768; ++k) file.push_back(static_cast<uint8_t>(k * 4 % 256));
+    Bytes palette;
+    for (int k = 0; k < 768; ++k) palette.push_back(static_cast<uint8_t>(k * 4 % 256));
+    const Bytes file = PcxOf(pixels, palette);
     WriteBytes(name, file);
   }
 

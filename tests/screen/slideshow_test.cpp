@@ -16,6 +16,7 @@
 #include "screen/palette.h"
 #include "screen/text.h"
 #include "screen_support.h"
+#include "test_pictures.h"
 
 namespace vorbalix {
 namespace {
@@ -24,24 +25,7 @@ using testing::Pixel;
 
 // A 320 x 200 picture of one colour, without a palette of its own.
 std::vector<uint8_t> PlainPicture(uint8_t colour) {
-  std::vector<uint8_t> out(128, 0);
-  out[0] = 10;
-  out[1] = 5;
-  out[2] = 1;
-  out[3] = 8;
-  out[8] = 319 & 0xFF;
-  out[9] = 319 >> 8;
-  out[10] = 199;
-  out[65] = 1;
-  out[66] = 320 & 0xFF;
-  out[67] = 320 >> 8;
-  for (int row = 0; row < 200; ++row) {
-    for (int left = 320; left > 0; left -= 63) {
-      out.push_back(static_cast<uint8_t>(0xC0 | std::min(left, 63)));
-      out.push_back(colour);
-    }
-  }
-  return out;
+  return testing::SolidPcxOf(colour);
 }
 
 const char* const kMain[] = {"title.dat", "menu.dat"};
