@@ -433,13 +433,14 @@ std::string FormatScript(const Script& script) {
   uint64_t last_us = 0;
   bool first = true;
   for (const ScriptEvent& event : script.events) {
-    out +=
-        first ? "@" + FormatVirtualMs(event.at_us) : "+" + FormatVirtualMs(event.at_us - last_us);
+    out += first ? '@' : '+';
+    out += FormatVirtualMs(first ? event.at_us : event.at_us - last_us);
     first = false;
     last_us = event.at_us;
     switch (event.kind) {
       case EventKind::kKey:
-        out += " " + KeyText(event.key);
+        out += ' ';
+        out += KeyText(event.key);
         break;
       case EventKind::kScroll:
         out += " scroll";
