@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/run.h"
+#include "app_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 
@@ -20,34 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::Exit;
+using testing::RunExe;
+
 fs::path TempDir(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("program_test_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return testing::FreshDir("program_" + name);
 }
 
 std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-struct Exit {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the program in `dir`, with a home of its own there so that nothing else is touched.
-Exit RunExe(const fs::path& dir, const std::string& args) {
-  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                              "' XDG_DATA_HOME= '" + VORBALIX_EXE + "' " + args +
-                              " >out.txt 2>err.txt </dev/null";
-  const int raw = std::system(command.c_str());
-  Exit exit;
-  exit.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  exit.out = Read(dir / "out.txt");
-  exit.err = Read(dir / "err.txt");
-  return exit;
+  return testing::ReadFile(file);
 }
 
 TEST(Program, BadOptionsExitWithStatus2) {

@@ -1,32 +1,18 @@
 // Whole-program runs through the built executable, headless: what a player would see and keep.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "app_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path FreshDir(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("scenario_test_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void Write(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
+using vorbalix::testing::FreshDir;
+using vorbalix::testing::ReadFile;
+using vorbalix::testing::RunExe;
+using vorbalix::testing::WriteFile;
 
 // The data files the game ships, as the build made them.
 void CopyShippedData(const fs::path& dir) {
@@ -40,11 +26,7 @@ void CopyShippedData(const fs::path& dir) {
 
 // Runs the program headless in `dir` with `args`; returns its exit status.
 int RunGame(const fs::path& dir, const std::string& args) {
-  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                              "' XDG_DATA_HOME= '" VORBALIX_EXE "' --headless --dir . " + args +
-                              " >out.txt 2>err.txt </dev/null";
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return RunExe(dir, "--headless --dir . " + args).status;
 }
 
 // A game on the shipped mazes: the title show is ended by a key on the menu picture, which
@@ -82,14 +64,14 @@ date 2026-12-22
 TEST(Scenario, SameScriptGivesTheSameScreensSoundsAndFiles) {
   std::string first[4];
   for (int run = 0; run < 2; ++run) {
-    const fs::path dir = FreshDir("same" + std::to_string(run));
+    const fs::path dir = FreshDir("scenario_same" + std::to_string(run));
     CopyShippedData(dir);
-    Write(dir / "game.txt", kGameScript);
+    WriteFile(dir / "game.txt", kGameScript);
     ASSERT_EQ(RunGame(dir, "--script game.txt --screenshot end.raw --sound-log sound.txt"), 0)
-        << Read(dir / "err.txt");
-    const std::string outputs[4] = {Read(dir / "end.raw") + Read(dir / "abort.png"),
-                                    Read(dir / "sound.txt"), Read(dir / "top.dat"),
-                                    Read(dir / "games.dat")};
+        << ReadFile(dir / "err.txt");
+    const std::string outputs[4] = {ReadFile(dir / "end.raw") + ReadFile(dir / "abort.png"),
+                                    ReadFile(dir / "sound.txt"), ReadFile(dir / "top.dat"),
+                                    ReadFile(dir / "games.dat")};
     for (int k = 0; k < 4; ++k) {
       ASSERT_FALSE(outputs[k].empty()) << k;
       if (run == 0) {
@@ -102,18 +84,18 @@ TEST(Scenario, SameScriptGivesTheSameScreensSoundsAndFiles) {
 }
 
 TEST(Scenario, SavedNameAndScoreTableEntryAreKept) {
-  const fs::path dir = FreshDir("kept");
+  const fs::path dir = FreshDir("scenario_kept");
   CopyShippedData(dir);
-  Write(dir / "game.txt", kGameScript);
-  ASSERT_EQ(RunGame(dir, "--script game.txt"), 0) << Read(dir / "err.txt");
+  WriteFile(dir / "game.txt", kGameScript);
+  ASSERT_EQ(RunGame(dir, "--script game.txt"), 0) << ReadFile(dir / "err.txt");
 
-  const std::string games = Read(dir / "games.dat");
+  const std::string games = ReadFile(dir / "games.dat");
   ASSERT_EQ(games.size(), 2515u);
   // Slot 2 (offset 503) holds the name typed, in CP866: "Ира" = 88 E0 A0.
   EXPECT_EQ(games.substr(503, 4), std::string("\x88\xE0\xA0\0", 4));
   EXPECT_EQ(games.substr(0, 5), std::string("Void\0", 5));
 
-  const std::string top = Read(dir / "top.dat");
+  const std::string top = ReadFile(dir / "top.dat");
   ASSERT_EQ(top.size(), 240u);
   // The abandoned game's score went to the top with the name typed: "Вася" = 82 A0 E1 EF.
   EXPECT_EQ(top.substr(0, 5), std::string("\x82\xA0\xE1\xEF\0", 5));
@@ -121,31 +103,32 @@ TEST(Scenario, SavedNameAndScoreTableEntryAreKept) {
 }
 
 TEST(Scenario, RecordingReplaysTheRunExactly) {
-  const fs::path dir = FreshDir("replay");
+  const fs::path dir = FreshDir("scenario_replay");
   CopyShippedData(dir);
-  Write(dir / "game.txt", kGameScript);
+  WriteFile(dir / "game.txt", kGameScript);
   ASSERT_EQ(RunGame(dir, "--script game.txt --record rec.txt --screenshot first.raw"), 0);
-  const std::string top = Read(dir / "top.dat");
+  const std::string top = ReadFile(dir / "top.dat");
   fs::remove(dir / "top.dat");
   fs::remove(dir / "games.dat");
-  ASSERT_EQ(RunGame(dir, "--script rec.txt --screenshot second.raw"), 0) << Read(dir / "err.txt");
-  EXPECT_EQ(Read(dir / "second.raw"), Read(dir / "first.raw"));
-  EXPECT_EQ(Read(dir / "top.dat"), top);
+  ASSERT_EQ(RunGame(dir, "--script rec.txt --screenshot second.raw"), 0)
+      << ReadFile(dir / "err.txt");
+  EXPECT_EQ(ReadFile(dir / "second.raw"), ReadFile(dir / "first.raw"));
+  EXPECT_EQ(ReadFile(dir / "top.dat"), top);
 }
 
 TEST(Scenario, WithoutAnyDataFileTheBuiltInMazeIsPlayed) {
-  const fs::path dir = FreshDir("nodata");
+  const fs::path dir = FreshDir("scenario_nodata");
   // Both title pictures are missing: each question is answered with Enter, then a key during
   // the wait ends the show; the menu picture is missing too, so the menu works on a blank
   // screen: Enter starts a game on the built-in maze; Esc and Enter abandon it, the score
   // table cannot be shown, and Esc, Enter quit.
-  Write(dir / "game.txt",
-        "@500 Enter\n+1000 Space\n+500 Enter\n+3500 shot play.raw\n+200 Esc\n+300 Enter\n"
-        "+500 Esc\n+300 Enter\n");
-  ASSERT_EQ(RunGame(dir, "--script game.txt"), 0) << Read(dir / "err.txt");
+  WriteFile(dir / "game.txt",
+            "@500 Enter\n+1000 Space\n+500 Enter\n+3500 shot play.raw\n+200 Esc\n+300 Enter\n"
+            "+500 Esc\n+300 Enter\n");
+  ASSERT_EQ(RunGame(dir, "--script game.txt"), 0) << ReadFile(dir / "err.txt");
   EXPECT_EQ(fs::file_size(dir / "top.dat"), 240u);
   EXPECT_EQ(fs::file_size(dir / "games.dat"), 2515u);
-  const std::string shot = Read(dir / "play.raw");
+  const std::string shot = ReadFile(dir / "play.raw");
   ASSERT_EQ(shot.size(), 64000u + 768u);
   // The built-in maze: its top-left corner piece at cell (0, 0) is a wall (palette 131-135),
   // and the hero (colours 66-74) runs along row 9 from his start.

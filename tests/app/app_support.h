@@ -1,0 +1,53 @@
+// Test support for the program's tests: scratch directories, files, and runs of the executable.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace vorbalix::testing {
+
+namespace fs = std::filesystem;
+
+// An empty directory of the test's own under the test temporary directory.
+inline fs::path FreshDir(const std::string& name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("vorbalix_app_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+inline std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void WriteFile(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+struct Exit {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program in `dir` with `args`, with a home of its own there so that nothing else is
+// touched; its standard output and error go to out.txt and err.txt in `dir`.
+inline Exit RunExe(const fs::path& dir, const std::string& args) {
+  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                              "' XDG_DATA_HOME= '" VORBALIX_EXE "' " + args +
+                              " >out.txt 2>err.txt </dev/null";
+  const int raw = std::system(command.c_str());
+  Exit exit;
+  exit.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  exit.out = ReadFile(dir / "out.txt");
+  exit.err = ReadFile(dir / "err.txt");
+  return exit;
+}
+
+}  // namespace vorbalix::testing
