@@ -183,7 +183,9 @@ TEST_F(Crash, KilledAtRandomMomentsWhileSavingEverySlotIsOldOrNew) {
   WriteFile(ref / "top.dat", old_top);
   ASSERT_EQ(RunScript(kExe, ref, script).status, 0);
   const std::string saved = ReadFile(ref / "games.dat");
-  for (int n = 0; n < 5; ++n) ASSERT_EQ(NameAt(Slot(saved, n), 0, 8), "K" + std::to_string(n + 1));
+  for (int n = 0; n < 5; ++n) {
+    ASSERT_EQ(NameAt(Slot(saved, n), 0, 8), std::string("K").append(std::to_string(n + 1)));
+  }
 
   int journals = 0, new_slots = 0;
   const auto prepare = [&](const fs::path& dir) {
@@ -297,8 +299,7 @@ TEST_F(Crash, KilledAtRandomMomentsDuringARebuildNothingIsLost) {
   };
   const int kills = KillAtRandomMoments(Dir("random"), script, 150, prepare, check);
   std::cout << "[ kills ] " << kills << " of 150 start-ups killed over damaged files; " << replaced
-            << " files found already rebuilt; " << partial_copies
-            << " kept copies cut short\n";
+            << " files found already rebuilt; " << partial_copies << " kept copies cut short\n";
   EXPECT_EQ(partial_copies, 0) << "a kept copy is whole once it has its name";
   RecordProperty("kills", kills);
   EXPECT_GT(kills, 0) << "no kill landed before the end of a run";

@@ -73,7 +73,9 @@ TEST_F(MazeDraw, StatusLineLayout) {
   // Nothing else on the status line; the maze begins at y 12.
   for (int y = 0; y < 12; ++y) {
     for (int x = 0; x < kW; ++x) {
-      if (!covered[y * kW + x]) ASSERT_EQ(Pixel(x, y), 0) << "(" << x << ", " << y << ")";
+      if (!covered[y * kW + x]) {
+        ASSERT_EQ(Pixel(x, y), 0) << "(" << x << ", " << y << ")";
+      }
     }
   }
   EXPECT_TRUE(ShowsSprite(10, 12, SPR_WALL_CORNER));

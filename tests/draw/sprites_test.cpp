@@ -235,7 +235,9 @@ TEST_F(Sprites, HideSpriteStaysInsideGridAndScreen) {
         const bool in_span = (c.dir == DIR_LEFT || c.dir == DIR_RIGHT)
                                  ? (y >= c.y && y < c.y + kSpriteHeight)
                                  : (x >= c.x && x < c.x + kSpriteWidth);
-        if (!(on_line && in_span)) ASSERT_EQ(Pixel(x, y), 77) << "(" << x << ", " << y << ")";
+        if (!(on_line && in_span)) {
+          ASSERT_EQ(Pixel(x, y), 77) << "(" << x << ", " << y << ")";
+        }
       }
     }
   }

@@ -2,6 +2,7 @@
 // palette Table and palette.dat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -32,7 +33,7 @@ void PutWord(std::vector<uint8_t>& out, int offset, int value) {
 }
 
 std::vector<uint8_t> FileBytes(const Picture& p) {
-  std::vector<uint8_t> out(128, 0);
+  std::vector<uint8_t> out(128 + p.data.size(), 0);
   out[0] = 10;
   out[1] = 5;
   out[2] = 1;
@@ -43,7 +44,7 @@ std::vector<uint8_t> FileBytes(const Picture& p) {
   PutWord(out, 10, p.y_max);
   out[65] = 1;
   PutWord(out, 66, p.bytes_per_line);
-  out.insert(out.end(), p.data.begin(), p.data.end());
+  std::copy(p.data.begin(), p.data.end(), out.begin() + 128);
   if (p.marker >= 0) {
     out.push_back(static_cast<uint8_t>(p.marker));
     out.insert(out.end(), p.palette.begin(), p.palette.end());

@@ -88,9 +88,11 @@ class Player {
  private:
   void At(uint32_t gap_ms, std::string_view what) {
     now_ms_ += gap_ms;
-    out_ += "@" + std::to_string(now_ms_) + " " + std::string(what) + "\n";
+    out_.append("@").append(std::to_string(now_ms_)).append(" ").append(what).append("\n");
   }
-  void Type(uint32_t gap_ms, std::string_view text) { At(gap_ms, "\"" + std::string(text) + "\""); }
+  void Type(uint32_t gap_ms, std::string_view text) {
+    At(gap_ms, std::string("\"").append(text).append("\""));
+  }
   uint32_t Gap() { return rng_.Chance(80) ? rng_.Between(30, 700) : rng_.Between(700, 4000); }
 
   void TitleShow();
