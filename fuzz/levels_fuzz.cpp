@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "draw/mazedraw.h"
-#include "game/levels.h"
-#include "game/party.h"
+#include "records/levels.h"
+#include "state/party.h"
 #include "game/play.h"
 #include "harness.h"
 #include "records/datafiles.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dialog/keyboard.h"
-#include "game/levels.h"
-#include "game/party.h"
+#include "records/levels.h"
+#include "state/party.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "records/datafiles.h"

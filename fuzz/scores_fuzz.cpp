@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dialog/keyboard.h"
-#include "game/party.h"
+#include "state/party.h"
 #include "harness.h"
 #include "records/datafiles.h"
 #include "records/scores.h"

@@ -5,8 +5,8 @@
 
 #include "draw/sound.h"
 #include "draw/sprites.h"
-#include "game/maze.h"
-#include "game/party.h"
+#include "state/maze.h"
+#include "state/party.h"
 #include "screen/cp866.h"
 #include "screen/graph.h"
 #include "screen/palette.h"

@@ -1,7 +1,7 @@
 // The sound cues: single notes and the five built-in tunes on the speaker.
 #include "draw/sound.h"
 
-#include "game/party.h"
+#include "state/party.h"
 #include "platform/platform.h"
 
 namespace vorbalix {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "game/actors.h"
-#include "game/maze.h"
+#include "state/actors.h"
+#include "state/maze.h"
 #include "platform/platform.h"
 #include "screen/graph.h"
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "draw/sprites.h"
-#include "game/maze.h"
-#include "game/party.h"
-#include "game/random.h"
+#include "state/maze.h"
+#include "state/party.h"
+#include "state/random.h"
 
 namespace vorbalix {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/actors.h"
+#include "state/actors.h"
 
 namespace vorbalix {
 

@@ -3,16 +3,16 @@
 
 #include "dialog/dialogs.h"
 #include "dialog/keyboard.h"
-#include "game/party.h"
+#include "state/party.h"
 #include "game/play.h"
-#include "game/random.h"
+#include "state/random.h"
 #include "platform/platform.h"
 #include "records/datafiles.h"
 #include "records/scores.h"
 #include "screen/cp866.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
-#include "screen/slideshow.h"
+#include "slideshow/slideshow.h"
 
 namespace vorbalix {
 

@@ -4,7 +4,7 @@
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
-#include "game/party.h"
+#include "state/party.h"
 #include "platform/platform.h"
 #include "records/checkcode.h"
 #include "records/datafiles.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "game/levels.h"
-#include "game/maze.h"
+#include "records/levels.h"
+#include "state/maze.h"
 #include "platform/platform.h"
 #include "records/gameslot.h"
 #include "records/safefiles.h"

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "game/actors.h"
-#include "game/maze.h"
-#include "game/party.h"
+#include "state/actors.h"
+#include "state/maze.h"
+#include "state/party.h"
 #include "records/savedgames.h"
 
 namespace vorbalix {

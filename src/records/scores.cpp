@@ -7,7 +7,7 @@
 
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
-#include "game/party.h"
+#include "state/party.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 #include "screen/cp866.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/maze.h"
+#include "state/maze.h"
 #include "levels/levelfile.h"
 
 namespace {

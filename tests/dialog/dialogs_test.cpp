@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../screen/screen_support.h"
+#include "screen_support.h"
 #include "dialog/keyboard.h"
 #include "headless_test.h"
 #include "screen/cp866.h"

@@ -9,9 +9,9 @@
 
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
-#include "game/actors.h"
-#include "game/maze.h"
-#include "game/party.h"
+#include "state/actors.h"
+#include "state/maze.h"
+#include "state/party.h"
 #include "headless_test.h"
 #include "platform/platform.h"
 #include "screen/graph.h"

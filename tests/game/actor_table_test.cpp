@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "draw/sprites.h"
-#include "game/maze.h"
-#include "game/party.h"
-#include "game/random.h"
+#include "state/maze.h"
+#include "state/party.h"
+#include "state/random.h"
 #include "headless_test.h"
 #include "platform/platform.h"
 

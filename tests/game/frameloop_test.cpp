@@ -7,7 +7,7 @@
 
 #include "game/frame.h"
 #include "game/play.h"
-#include "game/timers.h"
+#include "state/timers.h"
 #include "play_support.h"
 #include "screen/cp866.h"
 

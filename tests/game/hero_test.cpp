@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/frame.h"
-#include "game/timers.h"
+#include "state/timers.h"
 #include "play_support.h"
 
 namespace vorbalix {

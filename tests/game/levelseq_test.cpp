@@ -8,7 +8,7 @@
 #include "dialog/keyboard.h"
 #include "game/frame.h"
 #include "game/play.h"
-#include "game/timers.h"
+#include "state/timers.h"
 #include "play_support.h"
 #include "records/datafiles.h"
 #include "records/scores.h"

@@ -1,7 +1,7 @@
 // The data files at start-up: sizes, default contents, kept copies, rebuilds that survive a kill.
 #include <grp.h>
 
-#include "game/levels.h"
+#include "records/levels.h"
 #include "records_fixture.h"
 
 namespace vorbalix::testing {

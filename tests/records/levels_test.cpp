@@ -1,5 +1,5 @@
 // Mazes and tunnel tables from levels.dat, wall colours from colors.dat.
-#include "game/levels.h"
+#include "records/levels.h"
 
 #include "records_fixture.h"
 

@@ -20,9 +20,9 @@
 
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
-#include "game/actors.h"
-#include "game/maze.h"
-#include "game/party.h"
+#include "state/actors.h"
+#include "state/maze.h"
+#include "state/party.h"
 #include "headless_test.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/run.h"
-#include "game/party.h"
+#include "state/party.h"
 
 namespace {
 uint64_t g_tempo_pauses = 0, g_starts = 0, g_games = 0, g_levels = 0, g_completions = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/maze.h"
+#include "state/maze.h"
 
 namespace vorbalix::levels {
 

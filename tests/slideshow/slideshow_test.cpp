@@ -1,6 +1,6 @@
 // Tests of the slideshow: keys in both modes, page timing, missing and unreadable pictures with
 // their questions, and Tempo kept.
-#include "screen/slideshow.h"
+#include "slideshow/slideshow.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog/keyboard.h"
-#include "game/party.h"
+#include "state/party.h"
 #include "headless_test.h"
 #include "screen/cp866.h"
 #include "screen/graph.h"

@@ -1,5 +1,5 @@
 // Tests of the game state record's stored form and its timer fields.
-#include "game/party.h"
+#include "state/party.h"
 
 #include <gtest/gtest.h>
 

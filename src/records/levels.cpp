@@ -1,11 +1,11 @@
 // The level file levels.dat (mazes and tunnel tables) and the colour-set file colors.dat.
-#include "game/levels.h"
+#include "records/levels.h"
 
 #include <cstdio>
 
 #include "draw/mazedraw.h"
-#include "game/maze.h"
-#include "game/party.h"
+#include "state/maze.h"
+#include "state/party.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 

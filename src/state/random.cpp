@@ -1,5 +1,5 @@
 // The random source: a 32-bit linear congruential generator whose 15 high bits are the values.
-#include "game/random.h"
+#include "state/random.h"
 
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-// Test support for the screen and dialog tests: a background pattern, pixel access, glyph cells,
+// Test support for the screen, dialog and slideshow tests: a background pattern, pixel access, glyph cells,
 // files in a scratch directory, and screenshots taken by scripts.
 #pragma once
 

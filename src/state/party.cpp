@@ -1,5 +1,5 @@
 // The game state record Party, BonusScore, SaveTime, and the record's stored form.
-#include "game/party.h"
+#include "state/party.h"
 
 namespace vorbalix {
 

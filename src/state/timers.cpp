@@ -1,8 +1,8 @@
 // The game timers on the 16-bit tick clock, their freezing around stops of play, and the pause.
-#include "game/timers.h"
+#include "state/timers.h"
 
 #include "dialog/keyboard.h"
-#include "game/party.h"
+#include "state/party.h"
 #include "platform/platform.h"
 
 namespace vorbalix {

@@ -1,5 +1,5 @@
 // The maze grid Level with the built-in maze, the tunnel table, the cell conversions and classes.
-#include "game/maze.h"
+#include "state/maze.h"
 
 namespace vorbalix {
 

@@ -1,12 +1,12 @@
 // Steering: whether an actor may go on or turn at its pixel, and the monsters' choice of way.
-#include "game/steering.h"
+#include "state/steering.h"
 
 #include <cstdlib>
 
-#include "game/actors.h"
-#include "game/maze.h"
-#include "game/party.h"
-#include "game/random.h"
+#include "state/actors.h"
+#include "state/maze.h"
+#include "state/party.h"
+#include "state/random.h"
 
 namespace vorbalix {
 

@@ -1,5 +1,5 @@
 // Tests of steering: Detect at walls, turns and alignment; the monsters' choice of way.
-#include "game/steering.h"
+#include "state/steering.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <initializer_list>
 #include <set>
 
-#include "game/actors.h"
-#include "game/maze.h"
-#include "game/party.h"
-#include "game/random.h"
+#include "state/actors.h"
+#include "state/maze.h"
+#include "state/party.h"
+#include "state/random.h"
 
 namespace vorbalix {
 namespace {

@@ -1,6 +1,6 @@
 // The picture slideshow: full-screen pictures in turn, by the clock or by key, with a question
 // for each picture that cannot be shown.
-#include "screen/slideshow.h"
+#include "slideshow/slideshow.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 
 #include "dialog/dialogs.h"
 #include "dialog/keyboard.h"
-#include "game/party.h"
-#include "game/timers.h"
+#include "state/party.h"
+#include "state/timers.h"
 #include "screen/cp866.h"
 #include "screen/palette.h"
 

@@ -1,5 +1,5 @@
 // Tests of the direction arithmetic and the actor record's stored form.
-#include "game/actors.h"
+#include "state/actors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The actor records Man and Chap, direction arithmetic, and the records' stored form.
-#include "game/actors.h"
+#include "state/actors.h"
 
 #include <array>
 

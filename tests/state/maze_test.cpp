@@ -1,5 +1,5 @@
 // Tests of the maze grid: the built-in maze, cell and pixel conversions, classes and sprites.
-#include "game/maze.h"
+#include "state/maze.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Tests of the game timers: deadlines on the wrapping tick clock, freezing, and the pause.
-#include "game/timers.h"
+#include "state/timers.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "game/party.h"
+#include "state/party.h"
 #include "headless_test.h"
 #include "platform/platform.h"
 
