@@ -9,14 +9,14 @@
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
+#include "game/play.h"
+#include "platform/machine.h"
+#include "platform/platform.h"
 #include "state/actors.h"
 #include "state/maze.h"
 #include "state/party.h"
-#include "game/play.h"
 #include "state/random.h"
 #include "state/timers.h"
-#include "platform/machine.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -14,15 +14,15 @@
 
 #include "bench/bench_util.h"
 #include "dialog/keyboard.h"
-#include "state/maze.h"
-#include "state/party.h"
 #include "game/play.h"
-#include "state/random.h"
-#include "state/timers.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "screen/palette.h"
+#include "state/maze.h"
+#include "state/party.h"
+#include "state/random.h"
+#include "state/timers.h"
 
 namespace {
 

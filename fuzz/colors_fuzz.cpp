@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "draw/mazedraw.h"
-#include "records/levels.h"
-#include "state/party.h"
 #include "harness.h"
 #include "records/datafiles.h"
+#include "records/levels.h"
 #include "screen/graph.h"
+#include "state/party.h"
 
 using namespace vorbalix;
 

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "draw/mazedraw.h"
-#include "records/levels.h"
-#include "state/party.h"
 #include "game/play.h"
 #include "harness.h"
 #include "records/datafiles.h"
+#include "records/levels.h"
 #include "screen/graph.h"
+#include "state/party.h"
 
 using namespace vorbalix;
 

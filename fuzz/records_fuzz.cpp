@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "dialog/keyboard.h"
-#include "records/levels.h"
-#include "state/party.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "records/datafiles.h"
+#include "records/levels.h"
 #include "records/safefiles.h"
 #include "records/savedgames.h"
 #include "records/scores.h"
+#include "state/party.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "dialog/keyboard.h"
-#include "state/party.h"
 #include "harness.h"
 #include "records/datafiles.h"
 #include "records/scores.h"
 #include "screen/graph.h"
+#include "state/party.h"
 
 using namespace vorbalix;
 

@@ -21,11 +21,13 @@ constexpr uint16_t KEY_RIGHT = 0x4D00;
 // The layout used while Scroll Lock is on: entry c is delivered for the typed character c.
 extern const uint8_t CHAR_TABL[128];
 
-uint16_t Get_Key();   // the oldest queued code, else waits for a keystroke
+uint16_t Get_Key();  // the oldest queued code, else waits for a keystroke
 void Set_Key(uint16_t count, std::initializer_list<uint16_t> codes);  // appends `count` codes
-inline void Set_Key(uint16_t count, uint16_t code) { Set_Key(count, {code}); }
-void Clear_Buf();     // empties the queue and the keyboard buffer
-uint16_t Hit_Key();   // 1 when a code or a keystroke waits; never waits, removes nothing
+inline void Set_Key(uint16_t count, uint16_t code) {
+  Set_Key(count, {code});
+}
+void Clear_Buf();    // empties the queue and the keyboard buffer
+uint16_t Hit_Key();  // 1 when a code or a keystroke waits; never waits, removes nothing
 
 void ResetKeyQueue();  // the queue as at program start (tests)
 

@@ -5,12 +5,12 @@
 
 #include "draw/sound.h"
 #include "draw/sprites.h"
-#include "state/maze.h"
-#include "state/party.h"
 #include "screen/cp866.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"
+#include "state/maze.h"
+#include "state/party.h"
 
 namespace vorbalix {
 

@@ -1,8 +1,8 @@
 // The sound cues: single notes and the five built-in tunes on the speaker.
 #include "draw/sound.h"
 
-#include "state/party.h"
 #include "platform/platform.h"
+#include "state/party.h"
 
 namespace vorbalix {
 

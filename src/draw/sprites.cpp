@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "state/actors.h"
-#include "state/maze.h"
 #include "platform/platform.h"
 #include "screen/graph.h"
+#include "state/actors.h"
+#include "state/maze.h"
 
 namespace vorbalix {
 

@@ -5,14 +5,14 @@
 #include "draw/sound.h"
 #include "draw/sprites.h"
 #include "game/actor_table.h"
-#include "state/actors.h"
 #include "game/frame.h"
+#include "platform/platform.h"
+#include "screen/text.h"
+#include "state/actors.h"
 #include "state/maze.h"
 #include "state/party.h"
 #include "state/random.h"
 #include "state/timers.h"
-#include "platform/platform.h"
-#include "screen/text.h"
 
 namespace vorbalix {
 

@@ -3,9 +3,7 @@
 
 #include "dialog/dialogs.h"
 #include "dialog/keyboard.h"
-#include "state/party.h"
 #include "game/play.h"
-#include "state/random.h"
 #include "platform/platform.h"
 #include "records/datafiles.h"
 #include "records/scores.h"
@@ -13,6 +11,8 @@
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "slideshow/slideshow.h"
+#include "state/party.h"
+#include "state/random.h"
 
 namespace vorbalix {
 

@@ -6,15 +6,15 @@
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
 #include "game/actor_table.h"
-#include "state/actors.h"
 #include "game/frame.h"
-#include "state/maze.h"
-#include "state/party.h"
 #include "game/play.h"
-#include "state/random.h"
-#include "state/timers.h"
 #include "platform/platform.h"
 #include "screen/cp866.h"
+#include "state/actors.h"
+#include "state/maze.h"
+#include "state/party.h"
+#include "state/random.h"
+#include "state/timers.h"
 
 namespace vorbalix {
 

@@ -3,15 +3,15 @@
 
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
-#include "state/actors.h"
 #include "game/frame.h"
+#include "platform/platform.h"
+#include "screen/graph.h"
+#include "state/actors.h"
 #include "state/maze.h"
 #include "state/party.h"
 #include "state/random.h"
 #include "state/steering.h"
 #include "state/timers.h"
-#include "platform/platform.h"
-#include "screen/graph.h"
 
 namespace vorbalix {
 

@@ -5,17 +5,17 @@
 #include "draw/mazedraw.h"
 #include "draw/sound.h"
 #include "game/frame.h"
-#include "records/levels.h"
-#include "state/maze.h"
-#include "state/party.h"
 #include "game/play.h"
-#include "state/timers.h"
 #include "platform/platform.h"
 #include "records/completion.h"
 #include "records/datafiles.h"
+#include "records/levels.h"
 #include "records/scores.h"
 #include "screen/palette.h"
 #include "screen/text.h"
+#include "state/maze.h"
+#include "state/party.h"
+#include "state/timers.h"
 
 namespace vorbalix {
 

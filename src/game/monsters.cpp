@@ -6,14 +6,14 @@
 #include "draw/sound.h"
 #include "draw/sprites.h"
 #include "game/actor_table.h"
-#include "state/actors.h"
 #include "game/frame.h"
+#include "screen/text.h"
+#include "state/actors.h"
 #include "state/maze.h"
 #include "state/party.h"
 #include "state/random.h"
 #include "state/steering.h"
 #include "state/timers.h"
-#include "screen/text.h"
 
 namespace vorbalix {
 

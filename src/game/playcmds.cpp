@@ -1,16 +1,16 @@
 // The play commands that leave the maze for a picture screen: help (F1), save (F2), load (F3).
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
-#include "state/actors.h"
 #include "game/entry.h"
 #include "game/frame.h"
-#include "records/levels.h"
-#include "state/party.h"
 #include "game/play.h"
-#include "state/timers.h"
+#include "records/levels.h"
 #include "records/savedgames.h"
 #include "screen/palette.h"
 #include "slideshow/slideshow.h"
+#include "state/actors.h"
+#include "state/party.h"
+#include "state/timers.h"
 
 namespace vorbalix {
 

@@ -45,9 +45,9 @@ void ToneOff();
 
 // Date the game sees.
 struct Date {
-  uint8_t day;     // 1-31
-  uint8_t month;   // 1-12
-  uint16_t year;   // full year
+  uint8_t day;    // 1-31
+  uint8_t month;  // 1-12
+  uint16_t year;  // full year
 };
 Date Today();
 

@@ -453,8 +453,8 @@ std::string FormatScript(const Script& script) {
         break;
       case EventKind::kShot: {
         // A carriage return at the end of a plain name would be read back as a line ending.
-        const bool plain = !event.file.empty() &&
-                           event.file.find_first_of(" \t\r#\"\\") == std::string::npos;
+        const bool plain =
+            !event.file.empty() && event.file.find_first_of(" \t\r#\"\\") == std::string::npos;
         out += " shot " + (plain ? event.file : Quote(event.file));
         break;
       }

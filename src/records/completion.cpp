@@ -4,7 +4,6 @@
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
-#include "state/party.h"
 #include "platform/platform.h"
 #include "records/checkcode.h"
 #include "records/datafiles.h"
@@ -13,6 +12,7 @@
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"
+#include "state/party.h"
 
 namespace vorbalix {
 

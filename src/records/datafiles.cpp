@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "records/levels.h"
-#include "state/maze.h"
 #include "platform/platform.h"
 #include "records/gameslot.h"
+#include "records/levels.h"
 #include "records/safefiles.h"
 #include "records/scores.h"
+#include "state/maze.h"
 
 namespace vorbalix {
 

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "records/savedgames.h"
 #include "state/actors.h"
 #include "state/maze.h"
 #include "state/party.h"
-#include "records/savedgames.h"
 
 namespace vorbalix {
 

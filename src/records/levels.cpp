@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "draw/mazedraw.h"
-#include "state/maze.h"
-#include "state/party.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
+#include "state/maze.h"
+#include "state/party.h"
 
 namespace vorbalix {
 

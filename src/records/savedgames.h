@@ -11,6 +11,6 @@ extern char GameName[kSlots][kSlotNameBytes];
 
 uint8_t SelectGame(uint8_t saving);  // 0 nothing chosen, else slot + 1
 void SaveGame(int16_t slot);
-uint8_t LoadGame(int16_t slot);      // 1 when the game was loaded
+uint8_t LoadGame(int16_t slot);  // 1 when the game was loaded
 
 }  // namespace vorbalix

@@ -7,13 +7,13 @@
 
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
-#include "state/party.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 #include "screen/cp866.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"
+#include "state/party.h"
 
 namespace vorbalix {
 

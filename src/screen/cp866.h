@@ -12,8 +12,8 @@ constexpr uint8_t FromCodePoint(char32_t c) {
   if (c < 0x80) return static_cast<uint8_t>(c);
   if (c >= 0x0410 && c <= 0x043F) return static_cast<uint8_t>(0x80 + (c - 0x0410));  // А-Я, а-п
   if (c >= 0x0440 && c <= 0x044F) return static_cast<uint8_t>(0xE0 + (c - 0x0440));  // р-я
-  if (c == 0x0401) return 0xF0;                                                        // Ё
-  if (c == 0x0451) return 0xF1;                                                        // ё
+  if (c == 0x0401) return 0xF0;                                                      // Ё
+  if (c == 0x0451) return 0xF1;                                                      // ё
   return 0;
 }
 

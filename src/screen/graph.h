@@ -13,8 +13,8 @@ constexpr int16_t kMaxY = 199;
 extern uint8_t* const VideoBase;
 extern uint8_t* Video;
 
-uint8_t initgraph();           // 1 when the 320x200x256 mode is on
-void savemode(uint8_t save);   // non-zero: remember the mode; zero: restore it
+uint8_t initgraph();          // 1 when the 320x200x256 mode is on
+void savemode(uint8_t save);  // non-zero: remember the mode; zero: restore it
 
 // y is 8-bit in these, as the screen has 200 rows. Nothing is written outside the screen.
 void putpixel(int16_t x, uint8_t y, uint8_t color);

@@ -11,7 +11,7 @@ extern const uint8_t kDefaultPalette[768];
 
 void setallpalette();  // Table into the display palette
 void setpalette(int16_t entry, uint8_t red, uint8_t green, uint8_t blue);  // display only
-void ReadPalette();    // palette.dat into Table, then setallpalette
+void ReadPalette();  // palette.dat into Table, then setallpalette
 
 // Results of ReadPCX.
 constexpr uint8_t PCX_OK = 0;

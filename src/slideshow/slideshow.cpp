@@ -9,10 +9,10 @@
 
 #include "dialog/dialogs.h"
 #include "dialog/keyboard.h"
-#include "state/party.h"
-#include "state/timers.h"
 #include "screen/cp866.h"
 #include "screen/palette.h"
+#include "state/party.h"
+#include "state/timers.h"
 
 namespace vorbalix {
 namespace {

@@ -49,9 +49,9 @@ constexpr uint8_t KNOT_WALL = 2;
 constexpr uint8_t KNOT_TUNNEL = 3;
 
 // Fixed places of every maze.
-constexpr int kDenRow = 7;            // columns 10-12
-constexpr int kDenDoorRow = 6;        // column 11
-constexpr int kStartRow = 9;          // column 11
+constexpr int kDenRow = 7;      // columns 10-12
+constexpr int kDenDoorRow = 6;  // column 11
+constexpr int kStartRow = 9;    // column 11
 constexpr int kStartCol = 11;
 constexpr int kStartCell = kStartRow * kCols + kStartCol;  // 218
 
@@ -59,13 +59,13 @@ extern uint8_t Level[kCells];
 extern int16_t Ports[6];  // pairs (left, right) of tunnel mouths as row x 11
 extern const std::array<uint8_t, kCells> kBuiltInMaze;
 
-int16_t GetColCoord(uint8_t col);   // col x 13 + 10
-int16_t GetRowCoord(uint8_t row);   // row x 11 + 12
-int16_t GetCol(int16_t x);          // (x - 10) / 13, truncating toward zero
-int16_t GetRow(int16_t y);          // (y - 12) / 11
+int16_t GetColCoord(uint8_t col);             // col x 13 + 10
+int16_t GetRowCoord(uint8_t row);             // row x 11 + 12
+int16_t GetCol(int16_t x);                    // (x - 10) / 13, truncating toward zero
+int16_t GetRow(int16_t y);                    // (y - 12) / 11
 uint8_t GetObject(int16_t row, int16_t col);  // CELL_BLOCK outside the grid
 uint8_t GetKnot(int16_t row, int16_t col);
-uint8_t TestKnot(uint8_t row, uint8_t col);   // may a monster enter?
+uint8_t TestKnot(uint8_t row, uint8_t col);       // may a monster enter?
 uint8_t GetIndex(uint8_t code, uint8_t* mirror);  // sprite number and mirror mode
 
 }  // namespace vorbalix

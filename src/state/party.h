@@ -1,4 +1,5 @@
-// The game state record Party (52 bytes, stored byte for byte in saved games), BonusScore, SaveTime.
+// The game state record Party (52 bytes, stored byte for byte in saved games), BonusScore,
+// SaveTime.
 #pragma once
 
 #include <cstddef>
@@ -7,35 +8,35 @@
 namespace vorbalix {
 
 struct PartyRecord {
-  uint32_t MazeNo;          // 0x00
-  uint32_t LevelNo;         // 0x04
-  uint32_t ColorSetNo;      // 0x08
-  uint8_t SoundOn;          // 0x0C
-  uint8_t Hunting;          // 0x0D
-  uint8_t Lives;            // 0x0E
-  uint8_t Reserved0F;       // 0x0F, kept as stored
-  int16_t Tempo;            // 0x10
-  int16_t DotsLeft;         // 0x12
-  uint32_t Score;           // 0x14
-  uint8_t Bombs;            // 0x18
-  uint8_t EatenCount;       // 0x19
-  uint8_t Effect;           // 0x1A
-  uint8_t ActiveMonsters;   // 0x1B
-  uint8_t InTunnel;         // 0x1C
-  uint8_t BonusUnder;       // 0x1D
-  uint8_t BonusState;       // 0x1E
-  uint8_t FruitUnder;       // 0x1F
-  uint8_t FruitState;       // 0x20
-  uint8_t Reserved21;       // 0x21, kept as stored
-  int16_t BonusY;           // 0x22
-  int16_t BonusX;           // 0x24
-  int16_t FruitY;           // 0x26
-  int16_t FruitX;           // 0x28
-  uint16_t ReleaseTimer;    // 0x2A
-  uint16_t FrightTimer;     // 0x2C
-  uint16_t BonusTimer;      // 0x2E
-  uint16_t FruitTimer;      // 0x30
-  uint16_t EffectTimer;     // 0x32
+  uint32_t MazeNo;         // 0x00
+  uint32_t LevelNo;        // 0x04
+  uint32_t ColorSetNo;     // 0x08
+  uint8_t SoundOn;         // 0x0C
+  uint8_t Hunting;         // 0x0D
+  uint8_t Lives;           // 0x0E
+  uint8_t Reserved0F;      // 0x0F, kept as stored
+  int16_t Tempo;           // 0x10
+  int16_t DotsLeft;        // 0x12
+  uint32_t Score;          // 0x14
+  uint8_t Bombs;           // 0x18
+  uint8_t EatenCount;      // 0x19
+  uint8_t Effect;          // 0x1A
+  uint8_t ActiveMonsters;  // 0x1B
+  uint8_t InTunnel;        // 0x1C
+  uint8_t BonusUnder;      // 0x1D
+  uint8_t BonusState;      // 0x1E
+  uint8_t FruitUnder;      // 0x1F
+  uint8_t FruitState;      // 0x20
+  uint8_t Reserved21;      // 0x21, kept as stored
+  int16_t BonusY;          // 0x22
+  int16_t BonusX;          // 0x24
+  int16_t FruitY;          // 0x26
+  int16_t FruitX;          // 0x28
+  uint16_t ReleaseTimer;   // 0x2A
+  uint16_t FrightTimer;    // 0x2C
+  uint16_t BonusTimer;     // 0x2E
+  uint16_t FruitTimer;     // 0x30
+  uint16_t EffectTimer;    // 0x32
 };
 
 static_assert(sizeof(PartyRecord) == 52);

@@ -2,8 +2,8 @@
 #include "state/timers.h"
 
 #include "dialog/keyboard.h"
-#include "state/party.h"
 #include "platform/platform.h"
+#include "state/party.h"
 
 namespace vorbalix {
 

@@ -5,11 +5,11 @@
 
 namespace vorbalix {
 
-uint16_t Clock();                       // the low 16 bits of the tick count
-uint16_t InitDelay(int16_t seconds);    // clock + seconds x Tempo + seconds / 10
-int16_t CountDelay(int16_t deadline);   // clock - deadline, signed 16-bit
-void FixTime();                         // remaining ticks of the five timers into SaveTime
-void FreeTime();                        // deadlines again from SaveTime
+uint16_t Clock();                      // the low 16 bits of the tick count
+uint16_t InitDelay(int16_t seconds);   // clock + seconds x Tempo + seconds / 10
+int16_t CountDelay(int16_t deadline);  // clock - deadline, signed 16-bit
+void FixTime();                        // remaining ticks of the five timers into SaveTime
+void FreeTime();                       // deadlines again from SaveTime
 
 // Ticks per game second: Tempo, or 1 when a damaged record holds a Tempo that is not positive,
 // so no count-down divides by zero.

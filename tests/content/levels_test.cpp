@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "state/maze.h"
 #include "levels/levelfile.h"
+#include "state/maze.h"
 
 namespace {
 

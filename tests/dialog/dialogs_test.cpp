@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "screen_support.h"
 #include "dialog/keyboard.h"
 #include "headless_test.h"
 #include "screen/cp866.h"
 #include "screen/graph.h"
 #include "screen/text.h"
+#include "screen_support.h"
 
 namespace vorbalix {
 namespace {

@@ -9,13 +9,13 @@
 
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
-#include "state/actors.h"
-#include "state/maze.h"
-#include "state/party.h"
 #include "headless_test.h"
 #include "platform/platform.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
+#include "state/actors.h"
+#include "state/maze.h"
+#include "state/party.h"
 
 namespace vorbalix::testing {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "draw/sprites.h"
+#include "headless_test.h"
+#include "platform/platform.h"
 #include "state/maze.h"
 #include "state/party.h"
 #include "state/random.h"
-#include "headless_test.h"
-#include "platform/platform.h"
 
 namespace vorbalix {
 namespace {

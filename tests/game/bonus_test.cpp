@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/frame.h"
-#include "state/timers.h"
 #include "play_support.h"
+#include "state/timers.h"
 
 namespace vorbalix {
 namespace {

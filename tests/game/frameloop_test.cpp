@@ -7,9 +7,9 @@
 
 #include "game/frame.h"
 #include "game/play.h"
-#include "state/timers.h"
 #include "play_support.h"
 #include "screen/cp866.h"
+#include "state/timers.h"
 
 namespace vorbalix {
 namespace {

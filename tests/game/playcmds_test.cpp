@@ -8,9 +8,9 @@
 
 #include "game/frame.h"
 #include "game/play.h"
-#include "state/timers.h"
 #include "play_support.h"
 #include "records/datafiles.h"
+#include "state/timers.h"
 
 namespace vorbalix {
 namespace {

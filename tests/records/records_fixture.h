@@ -20,15 +20,15 @@
 
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
-#include "state/actors.h"
-#include "state/maze.h"
-#include "state/party.h"
 #include "headless_test.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 #include "records/savedgames.h"
 #include "records/scores.h"
 #include "screen/text.h"
+#include "state/actors.h"
+#include "state/maze.h"
+#include "state/party.h"
 #include "test_pictures.h"
 
 namespace vorbalix::testing {

@@ -78,7 +78,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 // ... and says nothing of it, so that what the program prints stays as without a sanitizer.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
 
 int main(int argc, char** argv) {
   platform::sdl::Options options;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "dialog/keyboard.h"
-#include "state/party.h"
 #include "headless_test.h"
 #include "screen/cp866.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"
 #include "screen_support.h"
+#include "state/party.h"
 #include "test_pictures.h"
 
 namespace vorbalix {

@@ -5,9 +5,9 @@
 
 #include <array>
 
-#include "state/party.h"
 #include "headless_test.h"
 #include "platform/platform.h"
+#include "state/party.h"
 
 namespace vorbalix {
 namespace {

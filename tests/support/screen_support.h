@@ -1,5 +1,5 @@
-// Test support for the screen, dialog and slideshow tests: a background pattern, pixel access, glyph cells,
-// files in a scratch directory, and screenshots taken by scripts.
+// Test support for the screen, dialog and slideshow tests: a background pattern, pixel access,
+// glyph cells, files in a scratch directory, and screenshots taken by scripts.
 #pragma once
 
 #include <gtest/gtest.h>

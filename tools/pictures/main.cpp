@@ -15,9 +15,6 @@
 
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
-#include "state/actors.h"
-#include "state/maze.h"
-#include "state/party.h"
 #include "pictures/pages.h"
 #include "pictures/pcxwrite.h"
 #include "platform/headless/headless.h"
@@ -26,6 +23,9 @@
 #include "platform/platform.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
+#include "state/actors.h"
+#include "state/maze.h"
+#include "state/party.h"
 
 namespace {
 

@@ -12,7 +12,9 @@ class HeadlessBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> MakeBackend() {
+  return std::make_unique<HeadlessBackend>();
+}
 
 void Start(const MachineOptions& options, Script script) {
   InstallMachine(std::make_unique<Machine>(MakeBackend(), options, std::move(script)));
