@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          clang-tidy-14 cppcheck xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick)
+          clang-format clang-tidy-14 cppcheck xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick)
 
 install_missing() {
   local missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Static checks of the game's own code: clang-tidy (checks in .clang-tidy) and cppcheck over
-# src/ and tools/, the SDL backend included. Exits non-zero on any finding.
+# Static checks of the game's own code: the format (.clang-format), the order of the libraries
+# (src/layers.txt), clang-tidy (checks in .clang-tidy) and cppcheck over src/ and tools/, the SDL
+# backend included. Exits non-zero on any finding.
 #   tools/static-checks.sh            configure build-static/ and run both
 # Needs the build's packages (see build.sh) and the Debian packages clang-tidy-14 and cppcheck;
 # run as root, it installs those two when they are missing.
@@ -14,6 +15,7 @@ install_missing() {
   local missing=()
   command -v clang-tidy-14 >/dev/null || missing+=(clang-tidy-14)
   command -v cppcheck >/dev/null || missing+=(cppcheck)
+  command -v clang-format >/dev/null || missing+=(clang-format)
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "static-checks: missing ${missing[*]} (apt-get install ${missing[*]})" >&2
@@ -74,9 +76,19 @@ run_cppcheck() {
   [ "$status" -eq 0 ]
 }
 
+# Every C++ file of the repository in the .clang-format style.
+run_format() {
+  local status=0
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror || status=$?
+  [ "$status" -eq 0 ] && echo "clang-format: clean" || echo "clang-format: files off the style"
+  return "$status"
+}
+
 install_missing
 configure
 failed=0
+run_format || failed=1
+bash tools/check-layers.sh src || failed=1
 run_clang_tidy || failed=1
 run_cppcheck || failed=1
 if [ "$failed" -ne 0 ]; then

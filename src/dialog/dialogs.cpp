@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dialog/keyboard.h"
+#include "platform/cp866.h"
 #include "platform/platform.h"
-#include "screen/cp866.h"
 #include "screen/graph.h"
 #include "screen/text.h"
 

@@ -5,7 +5,7 @@
 
 #include "draw/sound.h"
 #include "draw/sprites.h"
-#include "screen/cp866.h"
+#include "platform/cp866.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/cp866.h"
 #include "platform/virtual_ms.h"
 
 namespace platform {
@@ -50,39 +51,12 @@ std::optional<Keystroke> AsciiKey(char32_t c) {
 
 // The CP866 code of a Cyrillic letter, 0 for anything else.
 uint8_t CyrillicCode(char32_t c) {
-  if (c >= 0x0410 && c <= 0x043F) return static_cast<uint8_t>(0x80 + (c - 0x0410));
-  if (c >= 0x0440 && c <= 0x044F) return static_cast<uint8_t>(0xE0 + (c - 0x0440));
-  if (c == 0x0401) return 0xF0;
-  if (c == 0x0451) return 0xF1;
-  return 0;
+  return c < 0x80 ? 0 : cp866::FromCodePoint(c);
 }
 
 // The Cyrillic letter of a CP866 code, 0 when the code is not one.
 char32_t CyrillicLetter(uint8_t code) {
-  if (code >= 0x80 && code <= 0xAF) return 0x0410 + (code - 0x80);
-  if (code >= 0xE0 && code <= 0xEF) return 0x0440 + (code - 0xE0);
-  if (code == 0xF0) return 0x0401;
-  if (code == 0xF1) return 0x0451;
-  return 0;
-}
-
-// Decodes the UTF-8 sequence at text[i] and advances i; nothing for a malformed sequence.
-std::optional<char32_t> NextCodePoint(std::string_view text, size_t& i) {
-  const auto lead = static_cast<uint8_t>(text[i]);
-  const int extra = lead < 0x80             ? 0
-                    : (lead & 0xE0) == 0xC0 ? 1
-                    : (lead & 0xF0) == 0xE0 ? 2
-                    : (lead & 0xF8) == 0xF0 ? 3
-                                            : -1;
-  if (extra < 0 || i + extra >= text.size()) return std::nullopt;
-  char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<uint8_t>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
-  }
-  i += extra + 1;
-  return c;
+  return code < 0x80 ? 0 : cp866::ToCodePoint(code);
 }
 
 std::string Utf8(char32_t c) {
@@ -216,11 +190,11 @@ std::optional<Keystroke> KeyFromName(std::string_view name) {
 std::optional<std::vector<Keystroke>> KeysFromText(std::string_view utf8) {
   std::vector<Keystroke> keys;
   for (size_t i = 0; i < utf8.size();) {
-    const std::optional<char32_t> c = NextCodePoint(utf8, i);
-    if (!c) return std::nullopt;
-    if (const std::optional<Keystroke> ascii = AsciiKey(*c)) {
+    // A malformed sequence decodes as U+FFFD, which is neither ASCII nor Cyrillic.
+    const char32_t c = cp866::DecodeUtf8(utf8, i);
+    if (const std::optional<Keystroke> ascii = AsciiKey(c)) {
       keys.push_back(*ascii);
-    } else if (const uint8_t code = CyrillicCode(*c)) {
+    } else if (const uint8_t code = CyrillicCode(c)) {
       keys.push_back({0, code});
     } else {
       return std::nullopt;

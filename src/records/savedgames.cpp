@@ -7,11 +7,11 @@
 #include "dialog/dialogs.h"
 #include "dialog/keyboard.h"
 #include "draw/sprites.h"
+#include "platform/cp866.h"
 #include "records/datafiles.h"
 #include "records/gameslot.h"
 #include "records/safefiles.h"
 #include "records/scores.h"
-#include "screen/cp866.h"
 #include "screen/palette.h"
 #include "screen/text.h"
 

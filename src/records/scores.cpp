@@ -7,9 +7,9 @@
 
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
+#include "platform/cp866.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
-#include "screen/cp866.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"

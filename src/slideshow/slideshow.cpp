@@ -9,7 +9,7 @@
 
 #include "dialog/dialogs.h"
 #include "dialog/keyboard.h"
-#include "screen/cp866.h"
+#include "platform/cp866.h"
 #include "screen/palette.h"
 #include "state/party.h"
 #include "state/timers.h"

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "game_dir.h"
-#include "screen/cp866.h"
+#include "platform/cp866.h"
 #include "screen/text.h"
 #include "soak_script.h"
 

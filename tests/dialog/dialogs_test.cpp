@@ -9,7 +9,7 @@
 
 #include "dialog/keyboard.h"
 #include "headless_test.h"
-#include "screen/cp866.h"
+#include "platform/cp866.h"
 #include "screen/graph.h"
 #include "screen/text.h"
 #include "screen_support.h"

@@ -5,7 +5,7 @@
 
 #include "draw/sound.h"
 #include "draw_fixture.h"
-#include "screen/cp866.h"
+#include "platform/cp866.h"
 #include "screen/text.h"
 
 namespace vorbalix::testing {

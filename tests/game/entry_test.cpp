@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp866.h"
 #include "play_support.h"
 #include "records/datafiles.h"
-#include "screen/cp866.h"
 
 namespace vorbalix {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "game/frame.h"
 #include "game/play.h"
+#include "platform/cp866.h"
 #include "play_support.h"
-#include "screen/cp866.h"
 #include "state/timers.h"
 
 namespace vorbalix {

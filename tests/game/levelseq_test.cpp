@@ -8,10 +8,10 @@
 #include "dialog/keyboard.h"
 #include "game/frame.h"
 #include "game/play.h"
+#include "platform/cp866.h"
 #include "play_support.h"
 #include "records/datafiles.h"
 #include "records/scores.h"
-#include "screen/cp866.h"
 #include "state/timers.h"
 
 namespace vorbalix {

@@ -2,9 +2,9 @@
 #include "records/completion.h"
 
 #include "draw/sprites.h"
+#include "platform/cp866.h"
 #include "records/checkcode.h"
 #include "records_fixture.h"
-#include "screen/cp866.h"
 
 namespace vorbalix::testing {
 namespace {

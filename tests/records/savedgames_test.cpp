@@ -1,8 +1,8 @@
 // Saved games: the list, saving and loading a slot, refusing impossible slots, the journal.
 #include "draw/sprites.h"
+#include "platform/cp866.h"
 #include "records/gameslot.h"
 #include "records_fixture.h"
-#include "screen/cp866.h"
 
 namespace vorbalix::testing {
 namespace {

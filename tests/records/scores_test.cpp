@@ -1,6 +1,6 @@
 // The score table: where a score goes, the name editor, the table screen and top.dat.
+#include "platform/cp866.h"
 #include "records_fixture.h"
-#include "screen/cp866.h"
 
 namespace vorbalix::testing {
 namespace {

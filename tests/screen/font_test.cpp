@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/cp866.h"
+#include "platform/cp866.h"
 #include "screen/graph.h"
 #include "screen/text.h"
 

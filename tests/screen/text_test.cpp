@@ -6,7 +6,7 @@
 #include <string>
 
 #include "headless_test.h"
-#include "screen/cp866.h"
+#include "platform/cp866.h"
 #include "screen/graph.h"
 #include "screen_support.h"
 

@@ -31,7 +31,7 @@ std::vector<KeyOutput> Translate(const std::vector<Press>& presses) {
     SDL_Keysym sym{};
     sym.scancode = p.scancode;
     sym.mod = p.mod;
-    translator.KeyDown(sym, p.repeat, out);
+    KeyDown(translator, sym, p.repeat, out);
     if (p.text != nullptr) translator.Text(p.text, out);
   }
   translator.Flush(out);

@@ -10,7 +10,7 @@
 
 #include "dialog/keyboard.h"
 #include "headless_test.h"
-#include "screen/cp866.h"
+#include "platform/cp866.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"

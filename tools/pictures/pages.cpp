@@ -3,7 +3,7 @@
 
 #include "draw/sprites.h"
 #include "pictures/art.h"
-#include "screen/cp866.h"
+#include "platform/cp866.h"
 #include "screen/graph.h"
 #include "screen/text.h"
 

@@ -263,7 +263,7 @@ void SdlBackend::Handle(const SDL_Event& event) {
       if (video_ != nullptr) video_->WindowChanged();
       break;
     case SDL_KEYDOWN:
-      keys_.KeyDown(event.key.keysym, event.key.repeat != 0, outputs_);
+      KeyDown(keys_, event.key.keysym, event.key.repeat != 0, outputs_);
       break;
     case SDL_TEXTINPUT:
       keys_.Text(event.text.text, outputs_);

@@ -1,50 +1,31 @@
-// SDL key and text events turned into PC BIOS keystrokes and the window's own key commands.
+// SDL key events handed to the shared key translator: SDL's scan codes are USB HID usages.
 #pragma once
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/keys.h"
+#include "platform/usb_keys.h"
 
 namespace platform::sdl {
 
-enum class KeyAction : uint8_t {
-  kKey,         // `key` enters the keyboard buffer
-  kScrollLock,  // the Scroll Lock state toggles
-  kScreenshot,  // the screen is written as a PNG file
-  kFullscreen,  // the window enters or leaves fullscreen
-};
+constexpr bool SameKey(SDL_Scancode sdl, usb::Usage usage) {
+  return static_cast<int>(sdl) == static_cast<int>(usage);
+}
+static_assert(SameKey(SDL_SCANCODE_A, usb::A) && SameKey(SDL_SCANCODE_RETURN, usb::RETURN) &&
+              SameKey(SDL_SCANCODE_KP_0, usb::KP_0) && SameKey(SDL_SCANCODE_RGUI, usb::RGUI) &&
+              SameKey(SDL_SCANCODE_MODE, usb::MODE));
 
-struct KeyOutput {
-  KeyAction action = KeyAction::kKey;
-  Keystroke key{};
-  friend bool operator==(const KeyOutput& a, const KeyOutput& b) {
-    return a.action == b.action && a.key.scan == b.key.scan && a.key.chr == b.key.chr;
-  }
-};
+inline uint8_t ModsOf(uint16_t sdl_mod) {
+  return static_cast<uint8_t>(((sdl_mod & KMOD_SHIFT) ? kModShift : 0) |
+                              ((sdl_mod & KMOD_CTRL) ? kModCtrl : 0) |
+                              ((sdl_mod & KMOD_ALT) ? kModAlt : 0));
+}
 
-// The PC (set 1) scan code of a physical key, 0 for keys a PC keyboard reports no code for.
-uint8_t PcScanCode(SDL_Scancode code);
-
-// Feed it every key-down and text event in arrival order, then Flush at the end of each batch of
-// events. A key with a character waits for its text event (which carries the character of the
-// player's layout); a key without one is delivered at once, and the text event that X11 sends for
-// some of them (Alt+letter) is dropped.
-class KeyTranslator {
- public:
-  void KeyDown(const SDL_Keysym& sym, bool repeat, std::vector<KeyOutput>& out);
-  void Text(const char* utf8, std::vector<KeyOutput>& out);
-  void Flush(std::vector<KeyOutput>& out);
-
- private:
-  uint8_t text_scan_ = 0;  // scan code for the characters of the next text event
-  bool suppress_text_ = false;
-  // A keypad key waiting for its text event: with one it typed a digit, else it is a cursor key.
-  bool keypad_pending_ = false;
-  Keystroke keypad_{};
-  uint8_t keypad_cursor_ = 0;
-};
+inline void KeyDown(KeyTranslator& keys, const SDL_Keysym& sym, bool repeat,
+                    std::vector<KeyOutput>& out) {
+  keys.KeyDown(static_cast<uint16_t>(sym.scancode), ModsOf(sym.mod), repeat, out);
+}
 
 }  // namespace platform::sdl
