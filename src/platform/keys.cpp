@@ -182,6 +182,12 @@ const Keystroke* FindFixed(uint16_t c) {
   return nullptr;
 }
 
+// The four cursor keys steer: the hero keeps his way by himself, so a held key is one keystroke
+// (as on a gamepad) and the system's auto-repeat would only fill the turn queue.
+bool IsCursorScan(uint8_t scan) {
+  return scan == 0x48 || scan == 0x50 || scan == 0x4B || scan == 0x4D;
+}
+
 const KeypadKey* FindKeypad(uint16_t c) {
   for (const KeypadKey& k : kKeypadKeys)
     if (k.usage == c) return &k;
@@ -241,6 +247,7 @@ void KeyTranslator::KeyDown(uint16_t c, uint8_t mod, bool repeat, std::vector<Ke
   }
   if (const Keystroke* fixed = FindFixed(c)) {
     Keystroke key = *fixed;
+    if (repeat && key.chr == 0 && IsCursorScan(key.scan)) return;
     if (c == usb::TAB && (mod & kModShift)) key.chr = 0;
     Emit(out, KeyAction::kKey, key);
     return;
@@ -249,7 +256,8 @@ void KeyTranslator::KeyDown(uint16_t c, uint8_t mod, bool repeat, std::vector<Ke
     // With Num Lock on the keypad types a digit (its text event follows); without, it moves.
     keypad_pending_ = true;
     keypad_ = {PcScanCode(c), 0};
-    keypad_cursor_ = pad->cursor_scan;
+    // A held keypad key still types its digit again; as a cursor key it moves once.
+    keypad_cursor_ = repeat && IsCursorScan(pad->cursor_scan) ? 0 : pad->cursor_scan;
     suppress_text_ = false;
     return;
   }

@@ -35,7 +35,8 @@ uint8_t PcScanCode(uint16_t usage);
 // Feed it every key-down and text event in arrival order, then Flush at the end of each batch of
 // events. A key with a character waits for its text event (which carries the character of the
 // player's layout); a key without one is delivered at once, and the text event that X11 sends for
-// some of them (Alt+letter) is dropped.
+// some of them (Alt+letter) is dropped. The system's auto-repeat of the four cursor keys (and of
+// the keypad's with Num Lock off) is dropped too: a held cursor key is one keystroke.
 class KeyTranslator {
  public:
   void KeyDown(uint16_t usage, uint8_t mods, bool repeat, std::vector<KeyOutput>& out);
