@@ -4,8 +4,8 @@
 //   bench_game keys [--presses N] [--tempo MS]
 //   bench_game idle menu|pause|question [--seconds S] [--busy]
 //   bench_game memory
-// Needs DISPLAY (bench/run.sh starts Xvfb) and xdotool. The game runs with VORBALIX_SDL_TRACE
-// and reports its waits, keys and presents there (see src/platform/sdl/sdl_backend.cpp).
+// Needs DISPLAY (bench/run.sh starts Xvfb) and xdotool. The game (vorbalix_measured) runs with
+// --trace and reports its waits, keys and presents there (see src/platform/sdl/sdl_measuring.h).
 #include <fcntl.h>
 
 #include <filesystem>
@@ -39,14 +39,17 @@ class Game {
     fs::remove_all(dir_);
   }
 
-  bool Start(const std::vector<std::string>& env = {}) {
-    std::vector<std::string> all = {"VORBALIX_SDL_TRACE=" + trace_};
-    all.insert(all.end(), env.begin(), env.end());
+  // `measuring`: the measuring hooks beside the trace (vorbalix_measured's own options).
+  bool Start(const std::vector<std::string>& env = {},
+             const std::vector<std::string>& measuring = {}) {
+    std::vector<std::string> args = {VORBALIX_EXE, "--trace", trace_};
+    args.insert(args.end(), measuring.begin(), measuring.end());
+    args.insert(args.end(), {"--dir", dir_.string(), "--scale", "3"});
     events_.clear();
     offset_ = 0;
     keys_sent_ = 0;
     fs::remove(trace_);
-    return child_.Start({VORBALIX_EXE, "--dir", dir_.string(), "--scale", "3"}, all);
+    return child_.Start(args, env);
   }
   rusage Stop() { return child_.Stop(); }
   pid_t pid() const { return child_.pid(); }
@@ -255,9 +258,10 @@ int Keys(int presses, int tempo) {
 
 int Idle(const std::string& where, double seconds, bool busy) {
   Game game("idle");
-  std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"};
-  if (busy) env.push_back("VORBALIX_SDL_WAIT=busy");
-  if (!game.Start(env) || !game.WaitForTitle() || !game.OpenKeys()) return 1;
+  std::vector<std::string> measuring;
+  if (busy) measuring.push_back("--busy-wait");
+  if (!game.Start({"SDL_AUDIODRIVER=dummy"}, measuring) || !game.WaitForTitle() || !game.OpenKeys())
+    return 1;
   if (where == "menu") {
     game.Key("Return");
   } else {

@@ -1,5 +1,5 @@
 // The game's frames in the real window: how evenly they keep Tempo, and the processor time they
-// cost, beside the same frames paced by a relative wait (VORBALIX_SDL_PACING=relative).
+// cost, beside the same frames paced by a relative wait (Measuring::relative_pacing).
 //   bench_window [--frames N] [--tempo MS] [--scale N] [--filter sharp|nearest]
 //                [--aspect 4:3|1:1] [--fullscreen] [--size WxH] [--relative] [--label TEXT]
 // Needs a display (bench/run.sh starts Xvfb).
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
                  "[--aspect A] [--fullscreen] [--relative] [--label TEXT]\n");
     return 2;
   }
-  if (args.relative) setenv("VORBALIX_SDL_PACING", "relative", 1);
+  args.window.measuring.relative_pacing = args.relative;
   auto timed = std::make_unique<TimedBackend>(platform::sdl::MakeBackend(args.window), args.frames);
   TimedBackend* backend = timed.get();
   platform::InstallMachine(std::make_unique<platform::Machine>(

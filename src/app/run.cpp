@@ -40,7 +40,8 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 #ifdef VORBALIX_HAVE_SDL
-platform::sdl::Options WindowOptions(const Options& options) {
+platform::sdl::Options WindowOptions(const Options& options,
+                                     const platform::sdl::Measuring& measuring) {
   platform::sdl::Options window;
   window.fullscreen = options.fullscreen;
   window.scale = options.scale;
@@ -51,6 +52,7 @@ platform::sdl::Options WindowOptions(const Options& options) {
   window.volume = options.volume;
   window.raw_speaker = options.speaker == "raw";
   window.replay = !options.script.empty();
+  window.measuring = measuring;
   return window;
 }
 #endif
@@ -66,15 +68,16 @@ void InstallStopHandlers() {
 }
 
 bool InstallMachineFor(const Options& options, platform::Script script, const Now& now,
-                       std::string* message) {
+                       std::string* message, const platform::sdl::Measuring& measuring) {
   const platform::MachineOptions machine = MachineOptionsFor(options, script, now);
   std::unique_ptr<platform::Backend> backend;
   if (options.headless) {
     backend = platform::headless::MakeBackend();
   } else {
 #ifdef VORBALIX_HAVE_SDL
-    backend = platform::sdl::MakeBackend(WindowOptions(options));
+    backend = platform::sdl::MakeBackend(WindowOptions(options, measuring));
 #else
+    (void)measuring;
     *message = "vorbalix: this build has no window (it was built without SDL); use --headless\n";
     return false;
 #endif
@@ -127,7 +130,7 @@ int RunGame(const Options& options, const std::function<void()>& game,
   return status;
 }
 
-int RunProgram(int argc, char** argv) {
+int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring) {
   Options options;
   const ParseResult parsed = ParseOptions(argc, argv, &options);
   if (parsed.what != Parsed::kRun) {
@@ -150,7 +153,7 @@ int RunProgram(int argc, char** argv) {
     std::fputs(message.c_str(), stderr);
     return kBadUsage;
   }
-  if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message)) {
+  if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message, measuring)) {
     std::fputs(message.c_str(), stderr);
     return kBadUsage;
   }

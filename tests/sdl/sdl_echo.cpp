@@ -1,5 +1,6 @@
 // A small program on the SDL backend: shows a known picture and echoes every keystroke it reads.
 //   sdl_echo [--scale N] [--aspect 4:3|1:1] [--filter sharp|nearest] [--shots DIR]
+//            [--present surface|texture]
 // Prints "ready" once the picture is up, then one line per keystroke:
 //   "key SSCC scroll S full F at MS" (scan and character in hex, Scroll Lock, fullscreen, virtual
 //   ms).
@@ -37,6 +38,8 @@ bool ParseArgs(int argc, char** argv, platform::sdl::Options* options) {
           value == "nearest" ? platform::sdl::Filter::kNearest : platform::sdl::Filter::kSharp;
     } else if (name == "--shots") {
       options->screenshot_dir = value;
+    } else if (name == "--present") {
+      options->measuring.texture_present = value == "texture";
     } else {
       return false;
     }
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, &options)) {
     std::fprintf(stderr,
                  "usage: sdl_echo [--scale N] [--aspect 4:3|1:1] "
-                 "[--filter sharp|nearest] [--shots DIR]\n");
+                 "[--filter sharp|nearest] [--shots DIR] [--present surface|texture]\n");
     return 2;
   }
   platform::InstallMachine(std::make_unique<platform::Machine>(

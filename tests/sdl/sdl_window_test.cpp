@@ -504,14 +504,14 @@ TEST_F(SdlWindowTest, WindowMatchesTheReferenceThroughPartialUpdates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("present ") + (*c.present ? c.present : "surface") + ", " +
                  c.args.back());
+    std::vector<std::string> args = c.args;
     if (*c.present) {
-      setenv("VORBALIX_SDL_PRESENT", c.present, 1);
+      args.insert(args.end(), {"--present", c.present});
       // SDL's own renderer: Mesa's software OpenGL, unloaded at exit, leaves blocks the leak
       // checker of a sanitizer build cannot attribute.
       setenv("SDL_RENDER_DRIVER", "software", 1);
     }
-    StartEcho(c.args);
-    unsetenv("VORBALIX_SDL_PRESENT");
+    StartEcho(args);
     unsetenv("SDL_RENDER_DRIVER");
     ExpectWholeWindow(Window(), 0, false, c.aspect, c.filter);
     Keys("m m");

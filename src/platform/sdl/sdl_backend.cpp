@@ -33,40 +33,6 @@ constexpr int kPresentGapPercent = 90;
 constexpr int kMaxScreenshots = 1000;
 constexpr int64_t kStalePictureNs = 100 * kNsPerMs;
 
-// Measuring hooks for the benchmarks in bench/, read once when the window opens:
-//   VORBALIX_SDL_TRACE=FILE     one line per event, times in CLOCK_MONOTONIC ns:
-//                               "wait NS FROM_US UNTIL_US HZ" when a timed wait returns (HZ:
-//                               the tone sounding, 0 for none),
-//                               "key NS" when a key from the window enters the buffer,
-//                               "present NS READ BLANK PIXELS": READ keys from the window taken by
-//                               the game so far, BLANK 1 if the picture is all black, PIXELS the
-//                               window pixels written so far
-//   VORBALIX_SDL_PACING=relative  each wait sleeps its own length from when it starts
-//                               (SDL_Delay), as a baseline for the chained deadlines
-//   VORBALIX_SDL_WAIT=busy      waiting polls events without sleeping, as a baseline
-//   VORBALIX_SDL_PRIORITY=normal  the game's thread keeps the normal priority
-struct Hooks {
-  std::FILE* trace = nullptr;
-  bool relative = false;
-  bool busy = false;
-  bool normal_priority = false;
-};
-
-bool EnvIs(const char* name, const char* value) {
-  const char* set = std::getenv(name);
-  return set != nullptr && std::strcmp(set, value) == 0;
-}
-
-Hooks ReadHooks() {
-  Hooks hooks;
-  const char* trace = std::getenv("VORBALIX_SDL_TRACE");
-  if (trace != nullptr && *trace != 0) hooks.trace = std::fopen(trace, "w");
-  hooks.relative = EnvIs("VORBALIX_SDL_PACING", "relative");
-  hooks.busy = EnvIs("VORBALIX_SDL_WAIT", "busy");
-  hooks.normal_priority = EnvIs("VORBALIX_SDL_PRIORITY", "normal");
-  return hooks;
-}
-
 bool Blank(const uint8_t* frame, const uint8_t* palette6) {
   bool black[256];
   for (int i = 0; i < 256; ++i)
@@ -140,11 +106,13 @@ class SdlBackend final : public Backend {
   bool present_pending_ = false;
   SDL_Event woken_event_{};  // the event that ended a sleep, handled by the next Pump
   bool woken_ = false;
-  Hooks hooks_;
-  uint64_t keys_pushed_ = 0;  // keys from the window that entered the buffer
+  std::FILE* trace_ = nullptr;  // Measuring::trace_file, open
+  uint64_t keys_pushed_ = 0;    // keys from the window that entered the buffer
 };
 
-SdlBackend::SdlBackend(const Options& options) : options_(options), hooks_(ReadHooks()) {
+SdlBackend::SdlBackend(const Options& options) : options_(options) {
+  if (!options.measuring.trace_file.empty())
+    trace_ = std::fopen(options.measuring.trace_file.c_str(), "w");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // presents are paced here, a frame never blocks
   if (SDL_Init(SDL_INIT_EVENTS) != 0) Note(std::string("SDL: ") + SDL_GetError());
   std::string why = InitVideo();
@@ -160,7 +128,7 @@ SdlBackend::SdlBackend(const Options& options) : options_(options), hooks_(ReadH
 }
 
 SdlBackend::~SdlBackend() {
-  if (hooks_.trace != nullptr) std::fclose(hooks_.trace);
+  if (trace_ != nullptr) std::fclose(trace_);
   audio_.reset();
   video_.reset();
   SDL_Quit();
@@ -172,7 +140,7 @@ void SdlBackend::OpenAudio() {
   // The game's thread sleeps nearly all the time: a higher priority lets it wake on its deadline
   // while other programs keep the processors busy, and costs them next to nothing. Without the
   // permission (or a desktop's RealtimeKit to ask) the game runs as it is.
-  if (!hooks_.normal_priority) SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+  if (!options_.measuring.normal_priority) SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
   std::string no_sound;
   audio_ = Audio::Open(options_.volume, options_.raw_speaker, &no_sound);
   if (audio_ == nullptr) Note(no_sound);
@@ -186,7 +154,7 @@ void SdlBackend::StartClock(const Machine& machine) {
 
 uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
   StartClock(machine);
-  if (hooks_.relative) return WaitRelative(machine, until_us, stop_on_key);
+  if (options_.measuring.relative_pacing) return WaitRelative(machine, until_us, stop_on_key);
   const int64_t deadline = pacer_.Deadline(machine.now_us(), until_us, MonotonicNs());
   for (;;) {
     if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
@@ -214,11 +182,11 @@ uint64_t SdlBackend::WaitRelative(Machine& machine, uint64_t until_us, bool stop
 }
 
 void SdlBackend::TraceWait(const Machine& machine, uint64_t until_us, int64_t now_ns) {
-  if (hooks_.trace == nullptr) return;
-  std::fprintf(hooks_.trace, "wait %lld %llu %llu %u\n", static_cast<long long>(now_ns),
+  if (trace_ == nullptr) return;
+  std::fprintf(trace_, "wait %lld %llu %llu %u\n", static_cast<long long>(now_ns),
                static_cast<unsigned long long>(machine.now_us()),
                static_cast<unsigned long long>(until_us), machine.tone_hz());
-  std::fflush(hooks_.trace);
+  std::fflush(trace_);
 }
 
 uint64_t SdlBackend::WaitForInput(Machine& machine) {
@@ -230,7 +198,7 @@ uint64_t SdlBackend::WaitForInput(Machine& machine) {
       return machine.now_us();
     const int64_t now = MonotonicNs();
     PresentIfDue(machine, now);
-    if (!hooks_.busy) SleepUntil(std::min(now + kIdleSleepNs, NextPresentNs()));
+    if (!options_.measuring.busy_wait) SleepUntil(std::min(now + kIdleSleepNs, NextPresentNs()));
   }
 }
 
@@ -285,9 +253,9 @@ bool SdlBackend::Deliver(Machine& machine, uint64_t at_us) {
         if (machine.PushKey(out.key, at_us)) {
           pushed = true;
           ++keys_pushed_;
-          if (hooks_.trace != nullptr) {
-            std::fprintf(hooks_.trace, "key %lld\n", static_cast<long long>(MonotonicNs()));
-            std::fflush(hooks_.trace);
+          if (trace_ != nullptr) {
+            std::fprintf(trace_, "key %lld\n", static_cast<long long>(MonotonicNs()));
+            std::fflush(trace_);
           }
         }
         break;
@@ -315,13 +283,13 @@ void SdlBackend::PresentIfDue(const Machine& machine, int64_t now_ns) {
   }
   video_->Present(FrameBuffer(), machine.display_palette());
   last_present_ns_ = now_ns;
-  if (hooks_.trace != nullptr) {
+  if (trace_ != nullptr) {
     const uint64_t read = keys_pushed_ - std::min<uint64_t>(keys_pushed_, machine.key_count());
-    std::fprintf(hooks_.trace, "present %lld %llu %d %llu\n", static_cast<long long>(MonotonicNs()),
+    std::fprintf(trace_, "present %lld %llu %d %llu\n", static_cast<long long>(MonotonicNs()),
                  static_cast<unsigned long long>(read),
                  Blank(FrameBuffer(), machine.display_palette()) ? 1 : 0,
                  static_cast<unsigned long long>(video_->pixels_drawn()));
-    std::fflush(hooks_.trace);
+    std::fflush(trace_);
   }
   OpenAudio();
 }

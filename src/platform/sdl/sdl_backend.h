@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/sdl/sdl_measuring.h"
 #include "platform/sdl/sdl_scaler.h"
 
 namespace platform::sdl {
@@ -18,6 +19,7 @@ struct Options {
   bool raw_speaker = false;          // the plain square wave
   std::string screenshot_dir = ".";  // where F12 writes vorbalix000.png ...
   bool replay = false;               // a script plays into the window: real keys still count
+  Measuring measuring;
 };
 
 // Opens the window and the audio device. Never fails: without a display the backend refuses the

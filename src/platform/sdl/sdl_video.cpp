@@ -2,18 +2,12 @@
 #include "platform/sdl/sdl_video.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace platform::sdl {
 namespace {
 
 constexpr int kDefaultRefreshHz = 60;
-
-bool EnvIs(const char* name, const char* value) {
-  const char* set = std::getenv(name);
-  return set != nullptr && std::strcmp(set, value) == 0;
-}
 
 // The scaler blends the four bytes of a pixel alike: each channel must be one whole byte.
 bool ByteChannels(const SDL_PixelFormat* f) {
@@ -86,12 +80,12 @@ std::unique_ptr<Video> Video::Open(const Options& options, std::string* why) {
   // The window's own pixels, not a texture of SDL's in an emulated OpenGL: loading and running
   // that costs tens of megabytes and several times the processor time.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // VORBALIX_SDL_PRESENT=texture takes the renderer's way even where the window has pixels of
-  // its own (for testing that way on X11).
+  // Measuring::texture_present takes the renderer's way even where the window has pixels of its
+  // own (for testing that way on X11).
   int w = 0, h = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(video->window_, &w, &h);
   PixelSize(video->window_, &pw, &ph);
-  const bool surface = !EnvIs("VORBALIX_SDL_PRESENT", "texture") && pw <= w && ph <= h &&
+  const bool surface = !options.measuring.texture_present && pw <= w && ph <= h &&
                        SDL_GetWindowSurface(video->window_) != nullptr;
   if (!surface && !video->OpenRenderer()) {
     *why = std::string("cannot draw in the window: ") + SDL_GetError();
