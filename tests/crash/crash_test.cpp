@@ -39,9 +39,14 @@ constexpr const char* kScoreName = "@5500 Esc\n+300 Enter\n+800 \"Vasya\"\n+300 
 
 class Crash : public ::testing::Test {
  protected:
+  // The process id keeps two builds that run this test at once (two work trees) apart.
+  static fs::path PrivateBase() {
+    return fs::path(::testing::TempDir()) / "crash" / ("pid-" + std::to_string(getpid()));
+  }
+  static void TearDownTestSuite() { fs::remove_all(PrivateBase()); }
   fs::path Dir(const std::string& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return FreshDir(fs::path(::testing::TempDir()) / "crash" / info->name(), name);
+    return FreshDir(PrivateBase() / info->name(), name);
   }
   // A directory with the shipped files and the top.dat and games.dat of a first start.
   fs::path StartedDir(const std::string& name) {
