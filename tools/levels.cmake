@@ -1,11 +1,9 @@
 # The level tool: packs the maze sources into levels.dat, checks it, unpacks it, builds colors.dat.
-add_library(vorbalix_leveltool STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/levels/levelfile.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/levels/colorfile.cpp)
+add_library(vorbalix_leveltool STATIC ${CMAKE_CURRENT_SOURCE_DIR}/levels/colorfile.cpp)
 target_include_directories(vorbalix_leveltool PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}
   ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vorbalix_leveltool PRIVATE vorbalix_warnings)
+target_link_libraries(vorbalix_leveltool PUBLIC vorbalix_levels PRIVATE vorbalix_warnings)
 
 add_executable(vorbalix-levels ${CMAKE_CURRENT_SOURCE_DIR}/levels/main.cpp)
 target_link_libraries(vorbalix-levels PRIVATE vorbalix_leveltool vorbalix_warnings)

@@ -476,13 +476,24 @@ Maze UnpackRecord(const Record& record) {
   return maze;
 }
 
+void ChooseWallPieces(const std::array<bool, kCells>& walls, Maze* maze,
+                      std::vector<Problem>* problems) {
+  ChoosePieces(walls, maze, problems);
+}
+
 std::vector<Problem> CheckMaze(const Maze& maze) {
   std::vector<Problem> problems;
-  CheckCodes(maze, &problems);
-  CheckFixedPlaces(maze, &problems);
-  CheckJoins(maze, &problems);
-  CheckTunnels(maze, &problems);
-  CheckReach(maze, &problems);
+  // Each check's problems carry the family of its rule.
+  const auto run = [&](Rule rule, void (*check)(const Maze&, std::vector<Problem>*)) {
+    const size_t before = problems.size();
+    check(maze, &problems);
+    for (size_t i = before; i < problems.size(); ++i) problems[i].rule = rule;
+  };
+  run(Rule::kCode, CheckCodes);
+  run(Rule::kFixedPlace, CheckFixedPlaces);
+  run(Rule::kWallJoin, CheckJoins);
+  run(Rule::kTunnel, CheckTunnels);
+  run(Rule::kReach, CheckReach);
   return problems;
 }
 

@@ -21,11 +21,22 @@ struct Maze {
 
 using Record = std::array<uint8_t, kRecordBytes>;
 
+// The family of rules a problem breaks, so that a program can name it in its own words.
+enum class Rule : uint8_t {
+  kOther,
+  kCode,        // a cell code the maze cannot hold there (unknown, the outer ring, tunnel places)
+  kFixedPlace,  // the den, its door, the way out of the den, the hero's start
+  kWallJoin,    // a wall piece that joins a neighbour which does not join it back
+  kTunnel,      // tunnel pairs and their mouths
+  kReach,       // what the hero cannot reach, a maze without dots
+};
+
 // Where a problem lies; row or col -1 when it is not about one cell.
 struct Problem {
   int row = -1;
   int col = -1;
   std::string message;
+  Rule rule = Rule::kOther;
 };
 
 // "FILE: maze N (TITLE), row R, column C: MESSAGE"; the parts that are unknown are left out.
@@ -47,6 +58,11 @@ uint8_t PieceFor(uint8_t mask);
 bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* problems);
 // Maze to source text: false, with problems, when a cell holds a code without a character.
 bool FormatSource(const Maze& maze, std::string* text, std::vector<Problem>* problems);
+
+// Chooses every wall piece of the maze from which of its four neighbours are walls too (`walls`),
+// as the packer does; cells that no piece can draw keep their code and are named in `problems`.
+void ChooseWallPieces(const std::array<bool, kCells>& walls, Maze* maze,
+                      std::vector<Problem>* problems);
 
 Record PackRecord(const Maze& maze);
 Maze UnpackRecord(const Record& record);
