@@ -1,6 +1,9 @@
 // The program's entry: start-up, the title show, the main menu, a new game, and the exit.
 #include "game/entry.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "dialog/dialogs.h"
 #include "dialog/keyboard.h"
 #include "game/play.h"
@@ -11,6 +14,7 @@
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "slideshow/slideshow.h"
+#include "state/maze.h"
 #include "state/party.h"
 #include "state/random.h"
 
@@ -104,6 +108,12 @@ void NewGameSetup() {
   Party.Bombs = 0;
   Party.Score = 0;
   BonusScore = 10000;
+  // Without a level file nothing loads a maze: each game starts on the whole built-in one, not
+  // on the grid the last game left.
+  if (LevelsFile != 1) {
+    std::copy(kBuiltInMaze.begin(), kBuiltInMaze.end(), Level);
+    std::fill(std::begin(Ports), std::end(Ports), int16_t{0});
+  }
 }
 
 void MainMenu() {

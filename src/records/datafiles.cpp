@@ -46,7 +46,7 @@ long SizeOf(FILE* stream) {
 }
 
 void OpenLevels() {
-  fLevels = std::fopen(kLevelsName, "r+b");
+  fLevels = std::fopen(kLevelsName, "rb");  // only ever read: a read-only copy serves
   const long size = fLevels != nullptr ? SizeOf(fLevels) : -1;
   Levels = size >= kLevelRecordBytes ? static_cast<uint32_t>(size / kLevelRecordBytes) : 0;
   LevelsFile = Levels >= 1 ? 1 : 0;

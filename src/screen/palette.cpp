@@ -135,7 +135,7 @@ void setpalette(int16_t entry, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void ReadPalette() {
-  std::FILE* file = std::fopen("palette.dat", "r+b");
+  std::FILE* file = std::fopen("palette.dat", "rb");
   if (file == nullptr) return;
   // A short file replaces only the start of Table; the palette is set all the same.
   std::fread(Table, 1, sizeof Table, file);

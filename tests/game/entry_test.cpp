@@ -173,6 +173,30 @@ TEST_F(EntryTest, NewGameIsPlayedAndTheMenuComesBack) {
   EXPECT_GT(Party.Score, 0u);
 }
 
+TEST_F(EntryTest, WithoutALevelFileEveryNewGameStartsOnTheWholeBuiltInMaze) {
+  // The first game eats dots for five seconds and is abandoned; the second must not start on
+  // what the first left: both count-downs show the same screen.
+  EXPECT_TRUE(
+      RunProgram("@1000 x\n"
+                 "@3000 Enter\n"
+                 "@4000 shot first\n"
+                 "@9500 Esc\n"
+                 "@10000 Enter\n"
+                 "@12000 Enter\n"
+                 "@13000 shot second\n"
+                 "@17000 Esc\n"
+                 "@17500 Enter\n"
+                 "@19000 Esc\n"
+                 "@19500 Enter\n"));
+  EXPECT_GT(Party.Score, 0u);  // the first game did eat
+  // The monsters bob in the den (x 127-191, y 78-109) from their own phase; the rest is alike.
+  const auto outside_den = [](std::vector<uint8_t> shot) {
+    for (int y = 78; y < 110; ++y) std::fill_n(shot.begin() + y * 320 + 127, 65, 0);
+    return shot;
+  };
+  EXPECT_EQ(outside_den(Shot("second")), outside_den(Shot("first")));
+}
+
 TEST_F(EntryTest, NewGameSetupResetsOnlyTheGameCounters) {
   Party.MazeNo = 4;
   Party.LevelNo = 20;

@@ -138,7 +138,9 @@ TEST_F(DataFiles, LevelsAndColorsSizes) {
   }
 }
 
-TEST_F(DataFiles, ReadOnlyTopAndLevelsAreLeftAlone) {
+// A read-only top.dat cannot be written, so it is not used; levels.dat is only read, so a
+// read-only copy serves.
+TEST_F(DataFiles, ReadOnlyTopIsLeftAloneAndReadOnlyLevelsAreRead) {
   WriteBytes("top.dat", Counting(300));
   WriteBytes("levels.dat", Counting(806));
   chmod("top.dat", 0444);
@@ -151,9 +153,9 @@ TEST_F(DataFiles, ReadOnlyTopAndLevelsAreLeftAlone) {
       return 99;
     }
     OpenFiles();
-    return ScoreFile * 10 + LevelsFile;
+    return ScoreFile * 100 + LevelsFile * 10 + static_cast<int>(Levels);
   });
-  EXPECT_EQ(result, 0) << "ScoreFile * 10 + LevelsFile";
+  EXPECT_EQ(result, 12) << "ScoreFile * 100 + LevelsFile * 10 + Levels";
   EXPECT_EQ(ReadBytes("top.dat"), Counting(300));
   EXPECT_FALSE(Exists("top.dat.damaged"));
 }

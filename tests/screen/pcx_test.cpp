@@ -1,6 +1,10 @@
 // Tests of the PCX reader (runs, scan lines, palette markers, failures, hostile files), the
 // palette Table and palette.dat.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -425,6 +429,27 @@ TEST_F(Palette, PaletteFileReplacesWhatItHolds) {
   testing::WriteFile("palette.dat", long_file);
   ReadPalette();
   for (int k = 0; k < 768; ++k) ASSERT_EQ(Table[k], k % 61) << k;
+}
+
+TEST_F(Palette, ReadOnlyPaletteFileIsRead) {
+  testing::WriteFile("palette.dat", std::vector<uint8_t>(768, 37));
+  chmod("palette.dat", 0444);
+  chmod(".", 0755);
+  // Root may open any file for writing: the check runs as an ordinary user.
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(99);
+    }
+    ReadPalette();
+    _exit(Table[767]);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 37) << "the last palette byte as read";
 }
 
 TEST_F(Palette, MissingPaletteFileChangesNothing) {
