@@ -24,9 +24,6 @@ void EnterWorkDir(int* argc, char*** argv, const char* target);
 // a fresh headless machine with `options` and `script` (on the fixed date 5 March 2001).
 void FreshRun(platform::MachineOptions options = {}, platform::Script script = {});
 
-// The game's globals as a fresh program has them; the data files closed.
-void ResetGame();
-
 void WriteFile(const char* name, const uint8_t* data, size_t size);
 void WriteFile(const char* name, const Bytes& bytes);
 

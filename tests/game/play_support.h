@@ -20,7 +20,9 @@
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
+#include "game/entry.h"
 #include "game/frame.h"
+#include "game/program_state.h"
 #include "headless_test.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
@@ -355,28 +357,14 @@ class AutoPlayer {
   int frames_ = 0;
 };
 
-// The game state of a fresh run of the program, with no data files in use.
+// The game state of a fresh run of the program with no data files in use, at the start of a
+// new game: the built-in maze (Levels 1), Tempo 18, the sound on, three lives.
 inline void ResetPlayState(uint32_t seed = 12345) {
-  CloseFiles();
-  LevelsFile = ScoreFile = GamesFile = ColorsFile = 0;
+  ResetProgramState();
   Levels = 1;
-  Colors3 = 0;
-  Party = PartyRecord{};
   Party.Tempo = 18;
   Party.SoundOn = 1;
-  Party.MazeNo = Party.LevelNo = Party.ColorSetNo = 1;
-  Party.Lives = 3;
-  BonusScore = 10000;
-  std::fill(std::begin(SaveTime), std::end(SaveTime), int16_t{0});
-  std::copy(kBuiltInMaze.begin(), kBuiltInMaze.end(), Level);
-  std::fill(std::begin(Ports), std::end(Ports), int16_t{0});
-  std::copy(kBuiltInColors, kBuiltInColors + 9, Colors);
-  std::copy(kDefaultPalette, kDefaultPalette + 768, Table);
-  Man = Object{};
-  for (Object& m : Chap) m = Object{};
-  ResetSprites();
-  ResetKeyQueue();
-  ResetFrameState();
+  NewGameSetup();
   SeedRandom(seed);
 }
 

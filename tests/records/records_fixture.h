@@ -20,6 +20,7 @@
 
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
+#include "game/program_state.h"
 #include "headless_test.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
@@ -63,22 +64,11 @@ class RecordsTest : public HeadlessTest {
     std::filesystem::remove_all(dir_, ignored);
   }
 
+  // The state as at program start, with the entry's Tempo and sound.
   static void ResetState() {
-    CloseFiles();
-    ScoreFile = LevelsFile = GamesFile = ColorsFile = 0;
-    Levels = 0;
-    std::fill(std::begin(Best), std::end(Best), ScoreEntry{});
-    std::copy(kBuiltInMaze.begin(), kBuiltInMaze.end(), Level);
-    std::fill(std::begin(Ports), std::end(Ports), int16_t{0});
-    Man = {};
-    std::fill(std::begin(Chap), std::end(Chap), Object{});
-    Party = {};
+    ResetProgramState();
     Party.Tempo = 18;
     Party.SoundOn = 1;
-    std::fill(std::begin(SaveTime), std::end(SaveTime), int16_t{0});
-    std::memset(GameName, 0, sizeof GameName);
-    std::copy(kBuiltInColors, kBuiltInColors + 9, Colors);
-    ResetKeyQueue();
   }
 
   static void WriteBytes(const std::string& name, const Bytes& bytes) {
