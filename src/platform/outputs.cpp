@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "platform/speaker_synth.h"
 #include "platform/virtual_ms.h"
 
@@ -60,7 +61,9 @@ bool WritePng(FILE* file, const uint8_t* frame, const uint8_t* palette6) {
 }
 
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  uint8_t le[4];
+  PutLe32(le, value);
+  out.insert(out.end(), le, le + bytes);
 }
 
 std::vector<uint8_t> WavHeader(uint32_t samples) {
@@ -125,8 +128,7 @@ bool WriteWav(const std::string& path, const std::vector<SoundEvent>& log, uint6
     const size_t count = static_cast<size_t>(std::min<uint64_t>(block.size(), samples - done));
     synth.Render(block.data(), count);
     for (size_t i = 0; i < count; ++i) {
-      bytes[2 * i] = static_cast<uint8_t>(block[i] & 0xFF);
-      bytes[2 * i + 1] = static_cast<uint8_t>((static_cast<uint16_t>(block[i]) >> 8) & 0xFF);
+      PutLe16(bytes.data() + 2 * i, static_cast<uint16_t>(block[i]));
     }
     ok = std::fwrite(bytes.data(), 1, 2 * count, file.get()) == 2 * count;
     done += count;

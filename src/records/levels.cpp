@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "draw/mazedraw.h"
+#include "platform/little_endian.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 #include "state/maze.h"
@@ -31,7 +32,7 @@ uint8_t LoadLevel(uint32_t n) {
   for (int16_t& port : Ports) {
     uint8_t word[2];
     if (std::fread(word, 1, 2, fLevels) != 2) return 0;
-    port = static_cast<int16_t>(word[0] | word[1] << 8);
+    port = static_cast<int16_t>(platform::GetLe16(word));
   }
   LoadColors();
   return 1;

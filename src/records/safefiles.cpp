@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "records/datafiles.h"
 
 namespace vorbalix {
@@ -98,19 +99,6 @@ bool CopyIntoNewFile(int source, const std::string& name, mode_t mode) {
   return ok;
 }
 
-void PutU16(uint8_t* out, uint16_t v) {
-  out[0] = static_cast<uint8_t>(v);
-  out[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* out, uint32_t v) {
-  for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(v >> (8 * k));
-}
-
-uint32_t GetU32(const uint8_t* in) {
-  return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
-}
-
 // The journal's slot number, or -1 when the journal is torn or not ours.
 int CheckJournal(const std::vector<uint8_t>& j) {
   if (j.size() != kJournalBytes) return -1;
@@ -118,8 +106,8 @@ int CheckJournal(const std::vector<uint8_t>& j) {
     if (j[k] != kJournalMagic[k]) return -1;
   }
   const size_t body = kJournalBytes - 4;
-  if (Crc32(j.data(), body) != GetU32(j.data() + body)) return -1;
-  const int slot = j[4] | j[5] << 8;
+  if (Crc32(j.data(), body) != platform::GetLe32(j.data() + body)) return -1;
+  const int slot = platform::GetLe16(j.data() + 4);
   return slot < kGamesFileBytes / kGameSlotBytes ? slot : -1;
 }
 
@@ -202,9 +190,9 @@ bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503) {
   if (games == nullptr || slot < 0 || slot >= kGamesFileBytes / kGameSlotBytes) return false;
   uint8_t journal[kJournalBytes];
   std::copy(std::begin(kJournalMagic), std::end(kJournalMagic), journal);
-  PutU16(journal + 4, static_cast<uint16_t>(slot));
+  platform::PutLe16(journal + 4, static_cast<uint16_t>(slot));
   std::copy(bytes503, bytes503 + kSlotBytes, journal + 6);
-  PutU32(journal + kJournalBytes - 4, Crc32(journal, kJournalBytes - 4));
+  platform::PutLe32(journal + kJournalBytes - 4, Crc32(journal, kJournalBytes - 4));
   unlink(kJournalName);
   // Without a journal (a directory we cannot write) the save still goes in, only less safely.
   const bool journaled = WriteNewFile(kJournalName, journal, kJournalBytes, 0666);

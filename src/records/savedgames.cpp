@@ -8,6 +8,7 @@
 #include "dialog/keyboard.h"
 #include "draw/sprites.h"
 #include "platform/cp866.h"
+#include "platform/little_endian.h"
 #include "records/datafiles.h"
 #include "records/gameslot.h"
 #include "records/safefiles.h"
@@ -52,15 +53,6 @@ PartyRecord StartState() {
   state.BonusTimer = 630;
   state.FruitTimer = 810;
   return state;
-}
-
-void PutI16(uint8_t* out, int16_t v) {
-  out[0] = static_cast<uint8_t>(v);
-  out[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-}
-
-int16_t GetI16(const uint8_t* in) {
-  return static_cast<int16_t>(in[0] | in[1] << 8);
 }
 
 bool HasSprite(uint8_t code) {
@@ -155,7 +147,8 @@ int ChooseSlot() {
 void PackGameSlot(const GameSlot& slot, uint8_t* out503) {
   std::memcpy(out503, slot.Name, kSlotNameBytes);
   std::memcpy(out503 + kSlotGridAt, slot.Grid, kCells);
-  for (int k = 0; k < 6; ++k) PutI16(out503 + kSlotPortsAt + 2 * k, slot.Tunnels[k]);
+  for (int k = 0; k < 6; ++k)
+    platform::PutLe16(out503 + kSlotPortsAt + 2 * k, static_cast<uint16_t>(slot.Tunnels[k]));
   PackObject(slot.Hero, out503 + kSlotManAt);
   for (int i = 0; i < kMonsters; ++i) {
     PackObject(slot.Monsters[i], out503 + kSlotChapAt + kObjectBytes * i);
@@ -168,7 +161,8 @@ GameSlot UnpackGameSlot(const uint8_t* in503) {
   std::memcpy(slot.Name, in503, kSlotNameBytes);
   slot.Name[kSlotNameBytes - 1] = 0;
   std::memcpy(slot.Grid, in503 + kSlotGridAt, kCells);
-  for (int k = 0; k < 6; ++k) slot.Tunnels[k] = GetI16(in503 + kSlotPortsAt + 2 * k);
+  for (int k = 0; k < 6; ++k)
+    slot.Tunnels[k] = static_cast<int16_t>(platform::GetLe16(in503 + kSlotPortsAt + 2 * k));
   slot.Hero = UnpackObject(in503 + kSlotManAt);
   for (int i = 0; i < kMonsters; ++i) {
     slot.Monsters[i] = UnpackObject(in503 + kSlotChapAt + kObjectBytes * i);

@@ -8,6 +8,7 @@
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
 #include "platform/cp866.h"
+#include "platform/little_endian.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 #include "screen/graph.h"
@@ -31,14 +32,6 @@ constexpr long kCopyLimit = 1 << 20;
 
 // Ten digits and the terminator: a 32-bit value from a damaged file is shown whole.
 char NumText[11];
-
-void PutU32(uint8_t* out, uint32_t v) {
-  for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(v >> (8 * k));
-}
-
-uint32_t GetU32(const uint8_t* in) {
-  return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
-}
 
 bool Accepted(uint16_t key) {
   const auto in = [key](uint16_t low, uint16_t high) { return key >= low && key <= high; };
@@ -104,23 +97,22 @@ void SaveScoreTable() {
 
 void PackScoreEntry(const ScoreEntry& entry, uint8_t* out24) {
   std::memcpy(out24, entry.PlayerName, sizeof entry.PlayerName);
-  PutU32(out24 + 12, entry.Points);
-  PutU32(out24 + 16, entry.LevelReached);
+  platform::PutLe32(out24 + 12, entry.Points);
+  platform::PutLe32(out24 + 16, entry.LevelReached);
   out24[20] = entry.Day;
   out24[21] = entry.Month;
-  out24[22] = static_cast<uint8_t>(entry.Year);
-  out24[23] = static_cast<uint8_t>(entry.Year >> 8);
+  platform::PutLe16(out24 + 22, entry.Year);
 }
 
 ScoreEntry UnpackScoreEntry(const uint8_t* in24) {
   ScoreEntry entry{};
   std::memcpy(entry.PlayerName, in24, sizeof entry.PlayerName);
   entry.PlayerName[kNameChars] = 0;  // a name without its terminator stays within its field
-  entry.Points = GetU32(in24 + 12);
-  entry.LevelReached = GetU32(in24 + 16);
+  entry.Points = platform::GetLe32(in24 + 12);
+  entry.LevelReached = platform::GetLe32(in24 + 16);
   entry.Day = in24[20];
   entry.Month = in24[21];
-  entry.Year = static_cast<uint16_t>(in24[22] | in24[23] << 8);
+  entry.Year = platform::GetLe16(in24 + 22);
   return entry;
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 
@@ -20,7 +21,7 @@ constexpr uint8_t kMarker8Bit = 0x0C;
 constexpr uint8_t kMarker6Bit = 0x0A;
 
 int HeaderWord(int offset) {
-  return static_cast<int16_t>(PcxHeader[offset] | (PcxHeader[offset + 1] << 8));
+  return static_cast<int16_t>(platform::GetLe16(PcxHeader + offset));
 }
 
 // The pixel data through the 120-byte input buffer, refilled whenever it runs empty.
@@ -98,7 +99,7 @@ void DecodePixels(Input& input, std::vector<uint8_t>& line) {
   const int y_min = HeaderWord(6);
   const int x_max = HeaderWord(8);
   const int y_max = HeaderWord(10);
-  const long bytes_per_line = PcxHeader[66] | (PcxHeader[67] << 8);
+  const long bytes_per_line = platform::GetLe16(PcxHeader + 66);
   Output output(x_min, y_min & 0xFF, x_max, y_max);
   for (int scan = y_min; scan <= y_max; ++scan) {
     long decoded = 0;

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "platform/little_endian.h"
+
 namespace vorbalix {
 
 Object Man{};
@@ -42,12 +44,8 @@ void Deltas(uint8_t dir, int16_t* dx, int16_t* dy) {
 }
 
 void PackObject(const Object& object, uint8_t* out8) {
-  const auto y = static_cast<uint16_t>(object.Y);
-  const auto x = static_cast<uint16_t>(object.X);
-  out8[0] = static_cast<uint8_t>(y);
-  out8[1] = static_cast<uint8_t>(y >> 8);
-  out8[2] = static_cast<uint8_t>(x);
-  out8[3] = static_cast<uint8_t>(x >> 8);
+  platform::PutLe16(out8, static_cast<uint16_t>(object.Y));
+  platform::PutLe16(out8 + 2, static_cast<uint16_t>(object.X));
   out8[4] = object.Dir;
   out8[5] = object.Sprite;
   out8[6] = static_cast<uint8_t>(object.Aux);
@@ -56,8 +54,8 @@ void PackObject(const Object& object, uint8_t* out8) {
 
 Object UnpackObject(const uint8_t* in8) {
   Object object{};
-  object.Y = static_cast<int16_t>(in8[0] | (in8[1] << 8));
-  object.X = static_cast<int16_t>(in8[2] | (in8[3] << 8));
+  object.Y = static_cast<int16_t>(platform::GetLe16(in8));
+  object.X = static_cast<int16_t>(platform::GetLe16(in8 + 2));
   object.Dir = in8[4];
   object.Sprite = in8[5];
   object.Aux = static_cast<int8_t>(in8[6]);

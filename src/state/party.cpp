@@ -1,6 +1,8 @@
 // The game state record Party, BonusScore, SaveTime, and the record's stored form.
 #include "state/party.h"
 
+#include "platform/little_endian.h"
+
 namespace vorbalix {
 
 PartyRecord Party{};
@@ -30,12 +32,12 @@ struct Writer {
   size_t at = 0;
   void U8(uint8_t v) { out[at++] = v; }
   void U16(uint16_t v) {
-    U8(static_cast<uint8_t>(v));
-    U8(static_cast<uint8_t>(v >> 8));
+    platform::PutLe16(out + at, v);
+    at += 2;
   }
   void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
+    platform::PutLe32(out + at, v);
+    at += 4;
   }
   void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
 };
@@ -45,12 +47,12 @@ struct Reader {
   size_t at = 0;
   uint8_t U8() { return in[at++]; }
   uint16_t U16() {
-    const uint16_t lo = U8();
-    return static_cast<uint16_t>(lo | (U8() << 8));
+    at += 2;
+    return platform::GetLe16(in + at - 2);
   }
   uint32_t U32() {
-    const uint32_t lo = U16();
-    return lo | (static_cast<uint32_t>(U16()) << 16);
+    at += 4;
+    return platform::GetLe32(in + at - 4);
   }
   int16_t I16() { return static_cast<int16_t>(U16()); }
 };
