@@ -17,26 +17,48 @@ constexpr int kDoorCol = 11;
 struct Piece {
   uint8_t code;
   uint8_t joins;
+  bool flipped;  // drawn from its picture turned top to bottom (mirror mode 1 or 3)
 };
 
-// The fifteen wall pieces and the edges each joins.
+// The fifteen wall pieces, the edges each joins, and whether its picture is flipped.
 constexpr std::array<Piece, 15> kPieces = {{
-    {CELL_WALL_DOWN_RIGHT, kJoinRight | kJoinDown},
-    {CELL_WALL_UP_RIGHT, kJoinUp | kJoinRight},
-    {CELL_WALL_DOWN_LEFT, kJoinLeft | kJoinDown},
-    {CELL_WALL_HORIZ, kJoinLeft | kJoinRight},
-    {CELL_WALL_VERT, kJoinUp | kJoinDown},
-    {CELL_WALL_UP_LEFT, kJoinUp | kJoinLeft},
-    {CELL_WALL_TEE_RIGHT, kJoinUp | kJoinDown | kJoinRight},
-    {CELL_WALL_TEE_LEFT, kJoinUp | kJoinDown | kJoinLeft},
-    {CELL_WALL_TEE_DOWN, kJoinLeft | kJoinRight | kJoinDown},
-    {CELL_WALL_TEE_UP, kJoinLeft | kJoinRight | kJoinUp},
-    {CELL_WALL_CROSS, kJoinUp | kJoinLeft | kJoinRight | kJoinDown},
-    {CELL_WALL_STUB_RIGHT, kJoinRight},
-    {CELL_WALL_STUB_LEFT, kJoinLeft},
-    {CELL_WALL_STUB_DOWN, kJoinDown},
-    {CELL_WALL_STUB_UP, kJoinUp},
+    {CELL_WALL_DOWN_RIGHT, kJoinRight | kJoinDown, false},
+    {CELL_WALL_UP_RIGHT, kJoinUp | kJoinRight, true},
+    {CELL_WALL_DOWN_LEFT, kJoinLeft | kJoinDown, false},
+    {CELL_WALL_HORIZ, kJoinLeft | kJoinRight, false},
+    {CELL_WALL_VERT, kJoinUp | kJoinDown, false},
+    {CELL_WALL_UP_LEFT, kJoinUp | kJoinLeft, true},
+    {CELL_WALL_TEE_RIGHT, kJoinUp | kJoinDown | kJoinRight, false},
+    {CELL_WALL_TEE_LEFT, kJoinUp | kJoinDown | kJoinLeft, false},
+    {CELL_WALL_TEE_DOWN, kJoinLeft | kJoinRight | kJoinDown, false},
+    {CELL_WALL_TEE_UP, kJoinLeft | kJoinRight | kJoinUp, true},
+    {CELL_WALL_CROSS, kJoinUp | kJoinLeft | kJoinRight | kJoinDown, false},
+    {CELL_WALL_STUB_RIGHT, kJoinRight, false},
+    {CELL_WALL_STUB_LEFT, kJoinLeft, false},
+    {CELL_WALL_STUB_DOWN, kJoinDown, true},
+    {CELL_WALL_STUB_UP, kJoinUp, false},
 }};
+
+// A monster waiting in the den bobs three pixel rows into the cells above its side places and
+// below the den, and the background behind it is restored from the cells' pictures unflipped,
+// as for every passage. A wall piece there must not be flipped top to bottom, or the restore
+// leaves the wrong rows of it on screen.
+struct BobCell {
+  int row;
+  int col;
+};
+constexpr std::array<BobCell, 5> kBobCells = {{
+    {kDenRow - 1, 10},
+    {kDenRow - 1, 12},
+    {kDenRow + 1, 10},
+    {kDenRow + 1, 11},
+    {kDenRow + 1, 12},
+}};
+
+bool IsFlipped(uint8_t code) {
+  return std::any_of(kPieces.begin(), kPieces.end(),
+                     [code](const Piece& p) { return p.code == code && p.flipped; });
+}
 
 // The four neighbours in the order of the join bits: up, left, right, down.
 struct Step {
@@ -147,10 +169,35 @@ bool ParseTunnel(const std::string& line, int* left, int* right) {
   return !(in >> rest);
 }
 
+// The joins of the wall at (row, col): its neighbours that are walls too.
+uint8_t NeighbourJoins(const std::array<bool, kCells>& walls, int row, int col) {
+  uint8_t mask = 0;
+  for (const Step& s : kSteps) {
+    const int r = row + s.dr, c = col + s.dc;
+    if (Inside(r, c) && walls[Index(r, c)]) mask |= s.join;
+  }
+  return mask;
+}
+
+// The wall links that are left out: above a den side place, a wall that comes down and turns
+// would need a flipped corner, so it ends above the cell instead and the cell keeps its side.
+std::array<uint8_t, kCells> CutJoins(const std::array<bool, kCells>& walls) {
+  std::array<uint8_t, kCells> cut{};
+  for (const BobCell& b : kBobCells) {
+    if (!walls[Index(b.row, b.col)] || b.row != kDenRow - 1) continue;
+    const uint8_t mask = NeighbourJoins(walls, b.row, b.col);
+    if (mask == kJoinUp || !IsFlipped(PieceFor(mask))) continue;
+    cut[Index(b.row, b.col)] |= kJoinUp;
+    cut[Index(b.row - 1, b.col)] |= kJoinDown;
+  }
+  return cut;
+}
+
 // Chooses every wall piece from which of its four neighbours are walls too.
 void ChoosePieces(const std::array<bool, kCells>& walls, Maze* maze,
                   std::vector<Problem>* problems) {
   auto wall = [&](int r, int c) { return Inside(r, c) && walls[Index(r, c)]; };
+  const std::array<uint8_t, kCells> cut = CutJoins(walls);
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kCols; ++col) {
       if (!wall(row, col)) continue;
@@ -159,10 +206,8 @@ void ChoosePieces(const std::array<bool, kCells>& walls, Maze* maze,
                              "a solid 2x2 block of walls cannot be drawn (walls are lines one cell "
                              "wide); draw its outline and fill the inside with '='"});
       }
-      uint8_t mask = 0;
-      for (const Step& s : kSteps) {
-        if (wall(row + s.dr, col + s.dc)) mask |= s.join;
-      }
+      const auto mask =
+          static_cast<uint8_t>(NeighbourJoins(walls, row, col) & ~cut[Index(row, col)]);
       const uint8_t piece = PieceFor(mask);
       if (piece == 0) {
         problems->push_back({row, col, "a wall cell with no wall beside it cannot be drawn"});
@@ -235,6 +280,18 @@ void CheckJoins(const Maze& maze, std::vector<Problem>* problems) {
         AddCellProblem(problems, row, col, "wall piece " + std::to_string(code) + " joins " + what);
       }
     }
+  }
+}
+
+void CheckBobCells(const Maze& maze, std::vector<Problem>* problems) {
+  for (const BobCell& b : kBobCells) {
+    const uint8_t code = maze.cells[Index(b.row, b.col)];
+    if (!IsFlipped(code)) continue;
+    AddCellProblem(problems, b.row, b.col,
+                   "wall piece " + std::to_string(code) +
+                       " is drawn flipped top to bottom, but a monster bobbing in the den reaches "
+                       "into this cell and the game restores it unflipped: use a piece drawn "
+                       "unmirrored (the packer ends a wall that turns here above the cell)");
   }
 }
 
@@ -492,6 +549,7 @@ std::vector<Problem> CheckMaze(const Maze& maze) {
   run(Rule::kCode, CheckCodes);
   run(Rule::kFixedPlace, CheckFixedPlaces);
   run(Rule::kWallJoin, CheckJoins);
+  run(Rule::kFixedPlace, CheckBobCells);
   run(Rule::kTunnel, CheckTunnels);
   run(Rule::kReach, CheckReach);
   return problems;

@@ -135,6 +135,19 @@ const Breakage kBreakages[] = {
     {"WallPieceMissingAJoin", 1, [](std::string& r) { SetCell(r, 2, 3, CELL_WALL_STUB_LEFT); },
      "maze 1, row 2, column 4: wall piece 15 joins the wall to the left, which does not join it "
      "back"},
+    // The wall of maze 9 turning into the cell above the den's left place, as a corner that is
+    // drawn flipped: the left monster's bob would uncover its unflipped rows.
+    {"FlippedCornerAboveTheDen", 9,
+     [](std::string& r) {
+       SetCell(r, 6, 10, CELL_WALL_UP_LEFT), SetCell(r, 5, 10, CELL_WALL_VERT);
+     },
+     "maze 9, row 6, column 10: wall piece 8 is drawn flipped top to bottom, but a monster "
+     "bobbing in the den reaches into this cell"},
+    {"FlippedStubBelowTheDen", 1,
+     [](std::string& r) {
+       SetCell(r, 8, 10, CELL_WALL_STUB_DOWN), SetCell(r, 9, 10, CELL_WALL_STUB_UP);
+     },
+     "maze 1, row 8, column 10: wall piece 16 is drawn flipped top to bottom"},
 };
 
 class BrokenLevels : public LevelTool, public ::testing::WithParamInterface<Breakage> {};
@@ -231,6 +244,28 @@ TEST_F(LevelTool, PackChoosesWallPiecesFromTheShape) {
                              {0b1011, CELL_WALL_TEE_LEFT},
                              {0b1111, CELL_WALL_CROSS}};
   for (const auto& t : tees) EXPECT_EQ(levels::PieceFor(t[0]), t[1]);
+}
+
+// A wall that comes down onto a den side place and turns along the den's top would need a
+// corner drawn flipped; the packer ends it above the cell instead, so the check passes.
+TEST_F(LevelTool, PackEndsAWallAboveTheDenRatherThanFlipIt) {
+  struct Case {
+    int col;
+    uint8_t beside_den;
+  };
+  const Case cases[] = {{10, CELL_WALL_STUB_LEFT}, {12, CELL_WALL_STUB_RIGHT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.col);
+    WriteBytes(Path("a.txt"), Source(5, c.col, '#'));
+    const ToolRun run = Tool("pack " + Path("a.txt") + " -o " + Path("a.dat"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string bytes = ReadBytes(Path("a.dat"));
+    ASSERT_EQ(bytes.size(), 403u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[6 * kCols + c.col]), c.beside_den);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[5 * kCols + c.col]), CELL_WALL_STUB_UP);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[4 * kCols + c.col]), CELL_WALL_TEE_DOWN);
+    EXPECT_EQ(Tool("check " + Path("a.dat")).status, 0);
+  }
 }
 
 struct SourceFault {
