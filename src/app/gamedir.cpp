@@ -46,13 +46,63 @@ fs::path UserGameDir(const char* xdg_data_home, const char* home) {
   return {};
 }
 
+fs::path UserConfigFile(const char* xdg_config_home, const char* home) {
+  if (xdg_config_home != nullptr && fs::path(xdg_config_home).is_absolute()) {
+    return fs::path(xdg_config_home) / "vorbalix" / "vorbalix.conf";
+  }
+  if (home != nullptr && *home != '\0') {
+    return fs::path(home) / ".config" / "vorbalix" / "vorbalix.conf";
+  }
+  return {};
+}
+
+fs::path OwnExecutable() {
+  std::error_code error;
+  fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : exe;
+}
+
+std::vector<fs::path> DataDirsFor(const fs::path& exe) {
+  if (exe.empty() || !exe.has_parent_path()) return {};
+  const fs::path prefix = exe.parent_path().parent_path();
+  std::vector<fs::path> dirs = {prefix / "share" / "vorbalix",
+                                prefix / "share" / "games" / "vorbalix"};
+  std::error_code error;
+  if (fs::is_regular_file(prefix / "CMakeCache.txt", error)) dirs.push_back(prefix / "data");
+  return dirs;
+}
+
+fs::path DataDirInUse(const std::vector<fs::path>& sources) {
+  for (const fs::path& source : sources) {
+    if (HoldsLevels(source)) return source;
+  }
+  return {};
+}
+
 GameDirPlaces DefaultPlaces() {
   GameDirPlaces places;
   std::error_code error;
   places.current = fs::current_path(error);
   places.user = UserGameDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-  places.sources = {VORBALIX_DATADIR, VORBALIX_BUILD_DATADIR};
+  places.sources = DataDirsFor(OwnExecutable());
+  // Last, where the configured installation puts the data, for a program copied elsewhere alone.
+  places.sources.emplace_back(VORBALIX_DATADIR);
   return places;
+}
+
+fs::path GameDirFor(const std::optional<std::string>& dir_option, const GameDirPlaces& places) {
+  if (dir_option) return places.current / *dir_option;
+  if (HoldsLevels(places.current) || places.user.empty()) return places.current;
+  return places.user;
+}
+
+std::string WhereText(const fs::path& game_dir, const fs::path& config, const fs::path& data_dir) {
+  const auto line = [](const char* what, const fs::path& path, const char* none) {
+    return std::string(what) + (path.empty() ? std::string(none) : path.string()) + "\n";
+  };
+  return line("game directory: ", game_dir, "(none)") +
+         line("settings file:  ", config, "(none: neither XDG_CONFIG_HOME nor HOME is set)") +
+         line("data directory: ", data_dir, "(none found: the game plays its built-in maze)");
 }
 
 std::vector<std::string> FillGameDir(const fs::path& dir, const fs::path& source,
@@ -98,8 +148,7 @@ bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPl
     return true;
   }
   chosen->path = places.user;
-  for (const fs::path& source : places.sources) {
-    if (!HoldsLevels(source)) continue;
+  if (const fs::path source = DataDirInUse(places.sources); !source.empty()) {
     FillGameDir(places.user, source, &chosen->notes);
     return true;
   }

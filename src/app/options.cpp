@@ -55,11 +55,24 @@ const CLI::Validator kDateCheck(
     "", "date");
 
 constexpr const char* kFooter =
-    R"(The game keeps its files (levels.dat, top.dat, games.dat, ...) in one
-directory: DIR with --dir (relative paths of the other options and of the
-script's shots then start there); else the current directory if it holds
+    R"(Keys: the cursor keys steer, Space lets off a bomb, P pauses, S switches
+the sound, F1 shows the help pages, F2 saves the game, F3 loads one, Esc
+leaves; in menus the cursor keys choose and Enter takes, and a question takes
+Enter for yes and Esc for no. Scroll Lock or Alt+Shift switches between Latin
+and Russian letters (for names). Alt+Enter toggles fullscreen, F12 writes a
+screenshot into the game directory.
+
+Gamepad: the D-pad and the left stick are the cursor keys, A is Enter, B is
+Esc, X is Space (bomb), Start is P (pause), Back is F1 (help).
+
+The game keeps its files (levels.dat, top.dat, games.dat, ...) in one
+directory: DIR with --dir; else the current directory if it holds
 levels.dat; else $XDG_DATA_HOME/vorbalix (~/.local/share/vorbalix), given
-the game's data files it lacks. No file there is ever overwritten.
+the game's data files it lacks. No file there is ever overwritten. The
+settings are in $XDG_CONFIG_HOME/vorbalix/vorbalix.conf
+(~/.config/vorbalix/vorbalix.conf). --where prints all three places.
+Relative file names of the options are taken from the directory the
+program was started in; the script's shots go into the game directory.
 
 A script holds optional headers (seed N, date YYYY-MM-DD, tick N) and one
 timed event a line: @MS (virtual ms from the start) or +MS (after the
@@ -84,8 +97,8 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
   std::string seed, date, tick, max_ms, scale, volume;
 
   // --dir DIR: the game directory. The program changes into DIR (creating it if missing) before
-  // anything else and uses it as it is; relative paths of the other options and of the script's
-  // shots are then taken from there.
+  // anything else and uses it as it is; the script's shots are then taken from there, while the
+  // other options' relative file names stay those of the directory the program started in.
   app.add_option("--dir", options->dir, "Run in DIR, made if missing and used as it is")
       ->type_name("DIR");
 
@@ -168,6 +181,10 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
       ->type_name("N")
       ->check(DecimalIn(1, UINT64_MAX / 1000));
 
+  // --where: print the game directory, the settings file and the data directory, then exit.
+  app.add_flag("--where", options->where,
+               "Print the game directory, settings file and data in use");
+
   // --version: the program's version.
   app.set_version_flag("--version", std::string("vorbalix ") + VORBALIX_VERSION,
                        "Print the version and exit");
@@ -189,6 +206,15 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
   if (!max_ms.empty()) options->max_ms = *Decimal(max_ms, 1, UINT64_MAX / 1000);
   if (!date.empty()) options->date = platform::ParseDate(date);
   return {};
+}
+
+void AnchorPaths(const std::filesystem::path& start, Options* options) {
+  for (std::string* path : {&options->script, &options->record, &options->screenshot,
+                            &options->sound_log, &options->wav}) {
+    if (!path->empty() && std::filesystem::path(*path).is_relative()) {
+      *path = (start / *path).string();
+    }
+  }
 }
 
 bool LoadScript(const std::string& path, platform::Script* script, std::string* message) {

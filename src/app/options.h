@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,7 @@ struct Options {
   std::string sound_log;
   std::string wav;
   std::optional<uint64_t> max_ms;
+  bool where = false;  // --where: print where the files are and exit
 };
 
 enum class Parsed {
@@ -42,6 +44,10 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(int argc, const char* const* argv, Options* options);
+
+// Makes the relative file names of the options absolute from `start`, the directory the program
+// was started in, before it changes into the game directory.
+void AnchorPaths(const std::filesystem::path& start, Options* options);
 
 // Reads and parses a script file; on failure `message` names the file and the line.
 bool LoadScript(const std::string& path, platform::Script* script, std::string* message);

@@ -5,7 +5,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 
 #include "app/gamedir.h"
@@ -20,6 +22,8 @@
 
 namespace vorbalix::app {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kBadUsage = 2;
 
@@ -137,20 +141,31 @@ int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring)
     std::fputs(parsed.text.c_str(), parsed.what == Parsed::kExit ? stdout : stderr);
     return parsed.what == Parsed::kExit ? 0 : kBadUsage;
   }
-  GameDir dir;
+  const GameDirPlaces places = DefaultPlaces();
+  if (options.where) {
+    const fs::path config = UserConfigFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    std::fputs(
+        WhereText(GameDirFor(options.dir, places), config, DataDirInUse(places.sources)).c_str(),
+        stdout);
+    return 0;
+  }
+  // The script is read and the output names are fixed before the program changes into the game
+  // directory: relative names are those of the directory it was started in.
   std::string message;
-  if (!ChooseGameDir(options.dir, DefaultPlaces(), &dir, &message)) {
+  platform::Script script;
+  if (!options.script.empty() && !LoadScript(options.script, &script, &message)) {
+    std::fputs(message.c_str(), stderr);
+    return kBadUsage;
+  }
+  AnchorPaths(places.current, &options);
+  GameDir dir;
+  if (!ChooseGameDir(options.dir, places, &dir, &message)) {
     std::fputs(message.c_str(), stderr);
     return kBadUsage;
   }
   for (const std::string& note : dir.notes) std::fprintf(stderr, "%s\n", note.c_str());
   if (::chdir(dir.path.c_str()) != 0) {
     std::fprintf(stderr, "vorbalix: cannot change into %s\n", dir.path.c_str());
-    return kBadUsage;
-  }
-  platform::Script script;
-  if (!options.script.empty() && !LoadScript(options.script, &script, &message)) {
-    std::fputs(message.c_str(), stderr);
     return kBadUsage;
   }
   if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message, measuring)) {

@@ -36,11 +36,12 @@ struct Exit {
   std::string out, err;
 };
 
-// Runs the program in `dir` with `args`, with a home of its own there so that nothing else is
-// touched; its standard output and error go to out.txt and err.txt in `dir`.
+// Runs the program in `dir` with `args`, with a home of its own there (and no XDG directories)
+// so that nothing else is touched; its standard output and error go to out.txt and err.txt in
+// `dir`.
 inline Exit RunExe(const fs::path& dir, const std::string& args) {
   const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                              "' XDG_DATA_HOME= '" VORBALIX_EXE "' " + args +
+                              "' XDG_DATA_HOME= XDG_CONFIG_HOME= '" VORBALIX_EXE "' " + args +
                               " >out.txt 2>err.txt </dev/null";
   const int raw = std::system(command.c_str());
   Exit exit;

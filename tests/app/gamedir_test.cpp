@@ -150,5 +150,53 @@ TEST(GameDir, UserDirectoryFollowsXdgDataHome) {
   }
 }
 
+TEST(GameDir, SettingsFileFollowsXdgConfigHome) {
+  const struct {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"/conf", "/home/a", "/conf/vorbalix/vorbalix.conf"},
+      {nullptr, "/home/a", "/home/a/.config/vorbalix/vorbalix.conf"},
+      {"", "/home/a", "/home/a/.config/vorbalix/vorbalix.conf"},
+      {"relative", "/home/a", "/home/a/.config/vorbalix/vorbalix.conf"},
+      {nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UserConfigFile(c.xdg, c.home), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
+  }
+}
+
+TEST_F(GameDirTest, DataIsFoundFromTheProgramsOwnPlace) {
+  // An installation under any prefix, in either layout: share/vorbalix beside bin/, and
+  // share/games/vorbalix beside games/.
+  EXPECT_EQ(DataDirsFor("/opt/v/bin/vorbalix"),
+            (std::vector<fs::path>{"/opt/v/share/vorbalix", "/opt/v/share/games/vorbalix"}));
+  EXPECT_EQ(DataDirsFor("/usr/games/vorbalix").at(1), fs::path("/usr/share/games/vorbalix"));
+  EXPECT_TRUE(DataDirsFor("").empty());
+  // A build tree is known by its CMakeCache.txt; its data are in data/.
+  Write(Dir("build") / "CMakeCache.txt", "");
+  const auto in_build = DataDirsFor(root_ / "build" / "src" / "vorbalix");
+  ASSERT_EQ(in_build.size(), 3u);
+  EXPECT_EQ(in_build[2], root_ / "build" / "data");
+  // The first that holds levels.dat is the one in use.
+  const fs::path games = DataDir("tree/share/games/vorbalix");
+  DataDir("tree/data");
+  EXPECT_EQ(DataDirInUse(DataDirsFor(root_ / "tree" / "games" / "vorbalix")), games);
+  EXPECT_EQ(DataDirInUse({root_ / "nothing"}), fs::path());
+}
+
+TEST_F(GameDirTest, GameDirForChoosesAsChooseGameDirDoesButMakesNothing) {
+  GameDirPlaces places{Dir("cwd"), root_ / "user", {DataDir("installed")}};
+  EXPECT_EQ(GameDirFor(std::string("sub"), places), root_ / "cwd" / "sub");
+  EXPECT_EQ(GameDirFor(std::string("/abs"), places), fs::path("/abs"));
+  EXPECT_EQ(GameDirFor(std::nullopt, places), root_ / "user");
+  EXPECT_FALSE(fs::exists(root_ / "user"));
+  EXPECT_FALSE(fs::exists(root_ / "cwd" / "sub"));
+  Write(root_ / "cwd" / "levels.dat", "x");
+  EXPECT_EQ(GameDirFor(std::nullopt, places), root_ / "cwd");
+  EXPECT_NE(WhereText("/g", "", "").find("data directory: (none found"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vorbalix::app

@@ -118,6 +118,22 @@ TEST(Options, HelpListsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_EQ(version.text.rfind("vorbalix ", 0), 0u) << version.text;
 }
 
+TEST(Options, RelativeFileNamesAreAnchoredAtTheStartingDirectory) {
+  Options o;
+  ASSERT_EQ(Parse({"--script", "s.txt", "--record", "/abs/r.txt", "--screenshot", "../up.png",
+                   "--wav", "d/a.wav", "--where"},
+                  &o)
+                .what,
+            Parsed::kRun);
+  EXPECT_TRUE(o.where);
+  AnchorPaths("/start/here", &o);
+  EXPECT_EQ(o.script, "/start/here/s.txt");
+  EXPECT_EQ(o.record, "/abs/r.txt");
+  EXPECT_EQ(o.screenshot, "/start/here/../up.png");
+  EXPECT_EQ(o.wav, "/start/here/d/a.wav");
+  EXPECT_EQ(o.sound_log, "") << "an option not given stays unset";
+}
+
 TEST(Options, ScriptFilesAreReadAndTheirErrorsNameTheLine) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "options_test";
   std::filesystem::create_directories(dir);

@@ -46,9 +46,10 @@ TEST(Program, BadOptionsExitWithStatus2) {
 TEST(Program, BadScriptLineExitsWithStatus2AndNamesTheLine) {
   const fs::path dir = TempDir("script");
   std::ofstream(dir / "bad.txt") << "seed 1\n@100 Enter\n@50 Esc\n";
-  Exit exit = RunExe(dir, "--headless --dir game --script ../bad.txt");
+  Exit exit = RunExe(dir, "--headless --dir game --script bad.txt");
   EXPECT_EQ(exit.status, 2);
-  EXPECT_NE(exit.err.find("../bad.txt:3: time goes backwards"), std::string::npos) << exit.err;
+  EXPECT_NE(exit.err.find("bad.txt:3: time goes backwards"), std::string::npos) << exit.err;
+  EXPECT_FALSE(fs::exists(dir / "game")) << "a bad script touches no game directory";
   exit = RunExe(dir, "--headless --dir game --script missing.txt");
   EXPECT_EQ(exit.status, 2);
   EXPECT_NE(exit.err.find("cannot read the script missing.txt"), std::string::npos) << exit.err;
@@ -58,10 +59,51 @@ TEST(Program, HelpAndVersionExitWith0) {
   const fs::path dir = TempDir("help");
   Exit exit = RunExe(dir, "--help");
   EXPECT_EQ(exit.status, 0);
-  EXPECT_NE(exit.out.find("--max-ms N"), std::string::npos) << exit.out;
+  for (const char* text :
+       {"--max-ms N", "--where", "Space lets off a bomb", "F2 saves", "A is Enter", "Back is F1"}) {
+    EXPECT_NE(exit.out.find(text), std::string::npos) << text << "\n" << exit.out;
+  }
   exit = RunExe(dir, "--version");
   EXPECT_EQ(exit.status, 0);
   EXPECT_EQ(exit.out.rfind("vorbalix ", 0), 0u) << exit.out;
+}
+
+TEST(Program, RelativeNamesAreThoseOfTheStartingDirectory) {
+  const fs::path dir = TempDir("relative");
+  std::ofstream(dir / "play.txt") << "seed 5\n@9000 Enter\n+500 shot inside.png\n+500 end\n";
+  const Exit exit = RunExe(dir,
+                           "--headless --dir game --script play.txt --record rec.txt "
+                           "--screenshot end.png --sound-log sound.log --wav sound.wav");
+  ASSERT_EQ(exit.status, 0) << exit.err;
+  for (const char* name : {"rec.txt", "end.png", "sound.log", "sound.wav"}) {
+    EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+    EXPECT_FALSE(fs::exists(dir / "game" / name)) << name;
+  }
+  EXPECT_NE(Read(dir / "rec.txt").find("seed 5"), std::string::npos);
+  // A shot of the script is the game's own file: it goes into the game directory.
+  EXPECT_TRUE(fs::is_regular_file(dir / "game" / "inside.png"));
+}
+
+TEST(Program, WhereNamesTheGameDirectorySettingsAndDataWithoutMakingThem) {
+  const fs::path dir = TempDir("where");
+  Exit exit = RunExe(dir, "--where");
+  ASSERT_EQ(exit.status, 0) << exit.err;
+  EXPECT_NE(exit.out.find("game directory: " + (dir / ".local/share/vorbalix").string() + "\n"),
+            std::string::npos)
+      << exit.out;
+  EXPECT_NE(exit.out.find("settings file:  " + (dir / ".config/vorbalix/vorbalix.conf").string()),
+            std::string::npos)
+      << exit.out;
+  // The program in the build tree finds the data the build made beside it.
+  EXPECT_NE(exit.out.find("data directory: " + std::string(VORBALIX_BINARY_DIR) + "/data\n"),
+            std::string::npos)
+      << exit.out;
+  EXPECT_FALSE(fs::exists(dir / ".local"));
+  EXPECT_FALSE(fs::exists(dir / ".config"));
+  exit = RunExe(dir, "--where --dir sub");
+  EXPECT_NE(exit.out.find("game directory: " + (dir / "sub").string() + "\n"), std::string::npos)
+      << exit.out;
+  EXPECT_FALSE(fs::exists(dir / "sub"));
 }
 
 class RunGameTest : public ::testing::Test {
