@@ -34,21 +34,29 @@ add_custom_command(
   COMMENT "Drawing the palette and the pictures"
   VERBATIM)
 
-# The program's icon, the hero from the sprite store.
-set(VORBALIX_ICON ${PROJECT_BINARY_DIR}/icons/vorbalix.png)
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/icons)
-add_custom_command(
-  OUTPUT ${VORBALIX_ICON}
-  COMMAND vorbalix-pictures icon ${VORBALIX_ICON}
-  DEPENDS vorbalix-pictures
-  COMMENT "Drawing the icon"
-  VERBATIM)
+# The program's icons in the sizes of the desktop's hicolor theme: the hero from the sprite store.
+set(VORBALIX_ICON_SIZES 16 32 48 64 128 256)
+set(VORBALIX_ICONS)
+foreach(size ${VORBALIX_ICON_SIZES})
+  set(icon ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${VORBALIX_APP_ID}.png)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/icons/${size}x${size})
+  add_custom_command(
+    OUTPUT ${icon}
+    COMMAND vorbalix-pictures icon ${icon} ${size}
+    DEPENDS vorbalix-pictures
+    COMMENT "Drawing the ${size}x${size} icon"
+    VERBATIM)
+  list(APPEND VORBALIX_ICONS ${icon})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 set(VORBALIX_DATA_FILES
     ${VORBALIX_DATA_DIR}/levels.dat ${VORBALIX_DATA_DIR}/colors.dat ${picture_files})
-add_custom_target(vorbalix_data ALL DEPENDS ${VORBALIX_DATA_FILES} ${VORBALIX_ICON})
+add_custom_target(vorbalix_data ALL DEPENDS ${VORBALIX_DATA_FILES} ${VORBALIX_ICONS})
 
-install(FILES ${VORBALIX_DATA_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/vorbalix)
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/vorbalix.desktop
+install(FILES ${VORBALIX_DATA_FILES} DESTINATION ${VORBALIX_INSTALL_DATADIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${VORBALIX_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${VORBALIX_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${VORBALIX_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -7,4 +7,4 @@ target_link_libraries(vorbalix_leveltool PUBLIC vorbalix_levels PRIVATE vorbalix
 
 add_executable(vorbalix-levels ${CMAKE_CURRENT_SOURCE_DIR}/levels/main.cpp)
 target_link_libraries(vorbalix-levels PRIVATE vorbalix_leveltool vorbalix_warnings)
-install(TARGETS vorbalix-levels RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+vorbalix_install_program(vorbalix-levels)

@@ -2,13 +2,14 @@
 // sprites on the headless machine, and writes them as PCX files; also the icon and maze views.
 //
 //   vorbalix-pictures all DIR                 palette.dat and the nine pictures into DIR
-//   vorbalix-pictures icon FILE.png           the 64x64 program icon
+//   vorbalix-pictures icon FILE.png [SIZE]    the program icon, SIZE 16-512 square (64)
 //   vorbalix-pictures show PICTURE OUT.png    a picture as the game's reader shows it
 //   vorbalix-pictures maze LEVELS COLORS N OUT.png   maze N as the game draws it
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,37 +72,38 @@ int All(const std::string& dir) {
 }
 
 // The hero, four times his size, on a dark blue tile with rounded corners.
-int Icon(const std::string& path) {
-  constexpr int kSize = 64, kScale = 4, kCorner = 10;
-  std::vector<uint8_t> rgba(kSize * kSize * 4, 0);
+// A rounded blue tile with the hero on it, as big as a whole number of sprite pixels lets him be.
+int Icon(const std::string& path, int size) {
+  const int scale = std::max(1, size / 16), corner = size * 10 / 64;
+  std::vector<uint8_t> rgba(size * size * 4, 0);
   auto put = [&](int x, int y, uint8_t color) {
-    uint8_t* px = &rgba[(y * kSize + x) * 4];
+    uint8_t* px = &rgba[(y * size + x) * 4];
     for (int k = 0; k < 3; ++k) {
       const uint8_t v = kDefaultPalette[color * 3 + k];
       px[k] = static_cast<uint8_t>(v << 2 | v >> 4);
     }
     px[3] = 255;
   };
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) {
-      const int cx = std::max({kCorner - x, x - (kSize - 1 - kCorner), 0});
-      const int cy = std::max({kCorner - y, y - (kSize - 1 - kCorner), 0});
-      if (cx * cx + cy * cy > kCorner * kCorner) continue;
-      put(x, y, static_cast<uint8_t>(157 - y / 8));  // the blues darken towards entry 159
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const int cx = std::max({corner - x, x - (size - 1 - corner), 0});
+      const int cy = std::max({corner - y, y - (size - 1 - corner), 0});
+      if (cx * cx + cy * cy > corner * corner) continue;
+      put(x, y, static_cast<uint8_t>(157 - y * 8 / size));  // the blues darken towards entry 159
     }
   }
   const uint8_t* pic = kBuiltSprites[SPR_HERO_RIGHT + 1];
-  const int ox = (kSize - kSpriteWidth * kScale) / 2, oy = (kSize - kSpriteHeight * kScale) / 2;
-  for (int y = 0; y < kSpriteHeight * kScale; ++y) {
-    for (int x = 0; x < kSpriteWidth * kScale; ++x) {
-      const uint8_t c = pic[(y / kScale) * kSpriteWidth + x / kScale];
+  const int ox = (size - kSpriteWidth * scale) / 2, oy = (size - kSpriteHeight * scale) / 2;
+  for (int y = 0; y < kSpriteHeight * scale; ++y) {
+    for (int x = 0; x < kSpriteWidth * scale; ++x) {
+      const uint8_t c = pic[(y / scale) * kSpriteWidth + x / scale];
       if (c != 0) put(ox + x, oy + y, c);
     }
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = kSize;
-  image.height = kSize;
+  image.width = static_cast<png_uint_32>(size);
+  image.height = static_cast<png_uint_32>(size);
   image.format = PNG_FORMAT_RGBA;
   if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
     std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
@@ -160,11 +162,15 @@ int Maze(const std::string& levels, const std::string& colors, int n, const std:
 int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 2 && a[0] == "all") return All(a[1]);
-  if (a.size() == 2 && a[0] == "icon") return Icon(a[1]);
+  if (a.size() == 2 && a[0] == "icon") return Icon(a[1], 64);
+  if (a.size() == 3 && a[0] == "icon") {
+    const int size = std::atoi(a[2].c_str());
+    if (size >= 16 && size <= 512) return Icon(a[1], size);
+  }
   if (a.size() == 3 && a[0] == "show") return Show(a[1], a[2]);
   if (a.size() == 5 && a[0] == "maze") return Maze(a[1], a[2], std::stoi(a[3]), a[4]);
   std::fprintf(stderr,
-               "usage: vorbalix-pictures all DIR | icon FILE.png | show PICTURE OUT.png |\n"
+               "usage: vorbalix-pictures all DIR | icon FILE.png [SIZE] | show PICTURE OUT.png |\n"
                "       maze LEVELS COLORS N OUT.png\n");
   return 2;
 }
