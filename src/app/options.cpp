@@ -79,7 +79,9 @@ timed event a line: @MS (virtual ms from the start) or +MS (after the
 previous event), then a key name (Enter Esc Space Backspace Tab Up Down Left
 Right F1-F12, or one character: p P 1), "text" (one key per character,
 Russian letters too), key SSCC (scan and character code in hex: key 2D00 is
-Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end or crash.
+Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end or crash; the
+pointer (the editor reads it, the game does not): mouse X Y, click X Y
+[left|right], drag X1 Y1 X2 Y2 [left|right] in screen pixels 0-319, 0-199.
 # starts a comment. Headless, the run ends at end, at --max-ms, or when the
 game waits for a key and the script has none left.
 

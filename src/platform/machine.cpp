@@ -231,6 +231,9 @@ void Machine::Deliver(const ScriptEvent& event) {
     case EventKind::kScroll:
       ToggleScrollLock();
       break;
+    case EventKind::kPointer:
+      PushPointer(event.pointer);
+      break;
     case EventKind::kShot:
       if (!WriteScreenshot(event.file, g_frame, palette_)) {
         std::fprintf(stderr, "vorbalix: cannot write the screenshot %s (script line %d)\n",
@@ -261,6 +264,41 @@ std::string Machine::FormatRecording() const {
   end.kind = EventKind::kEnd;
   out.events.push_back(end);
   return FormatScript(out);
+}
+
+// The pointer's queue. Its events end waits for input as keystrokes do.
+bool Machine::PushPointer(PointerEvent event, uint64_t at_us) {
+  InputTime(at_us);
+  if (pointer_.size() == kPointerQueueSize) return false;
+  pointer_.push_back(event);
+  ++keys_pushed_;
+  if (options_.record) {
+    ScriptEvent recorded;
+    recorded.at_us = now_us_;
+    recorded.kind = EventKind::kPointer;
+    recorded.pointer = event;
+    recorded_.push_back(recorded);
+  }
+  return true;
+}
+
+bool Machine::PointerWaiting() {
+  DeliverDue();
+  return !pointer_.empty();
+}
+
+PointerEvent Machine::ReadPointer() {
+  DeliverDue();
+  if (pointer_.empty()) return {0, 0, 0};
+  const PointerEvent event = pointer_.front();
+  pointer_.pop_front();
+  return event;
+}
+
+void Machine::WaitForInput() {
+  ResetPolls();
+  DeliverDue();
+  while (key_count_ == 0 && pointer_.empty()) AwaitInput();
 }
 
 Machine& TheMachine() {
@@ -310,6 +348,15 @@ void DiscardKeys() {
 }
 bool ScrollLock() {
   return TheMachine().ScrollLock();
+}
+bool PointerWaiting() {
+  return TheMachine().PointerWaiting();
+}
+PointerEvent ReadPointer() {
+  return TheMachine().ReadPointer();
+}
+void WaitForInput() {
+  TheMachine().WaitForInput();
 }
 uint16_t Ticks() {
   return TheMachine().Ticks();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ class Machine {
   void Delay(uint32_t ms);
   void ToneOn(uint32_t hz);
   void ToneOff();
+  bool PointerWaiting();
+  PointerEvent ReadPointer();
+  void WaitForInput();
   Date Today() const { return options_.date; }
   uint32_t RandomSeed() const { return options_.seed; }
 
@@ -78,6 +82,10 @@ class Machine {
   bool PushKey(Keystroke key) { return PushKey(key, now_us_); }
   bool PushKey(Keystroke key, uint64_t at_us);
   void ToggleScrollLock() { ToggleScrollLock(now_us_); }
+  // A pointer event enters its queue at `at_us`; false when the queue is full and it is dropped.
+  static constexpr size_t kPointerQueueSize = 256;
+  bool PushPointer(PointerEvent event) { return PushPointer(event, now_us_); }
+  bool PushPointer(PointerEvent event, uint64_t at_us);
   void ToggleScrollLock(uint64_t at_us);
   uint64_t now_us() const { return now_us_; }
   uint16_t TicksAt(uint64_t us) const;
@@ -123,8 +131,9 @@ class Machine {
   Keystroke keys_[kKeyBufferSize] = {};
   size_t key_head_ = 0;
   size_t key_count_ = 0;
-  uint64_t keys_pushed_ = 0;  // keystrokes accepted into the buffer, ever
+  uint64_t keys_pushed_ = 0;  // keystrokes and pointer events accepted, ever
   bool scroll_lock_ = false;
+  std::deque<PointerEvent> pointer_;
 
   uint64_t now_us_ = 0;
   bool waiting_ = false;  // inside a backend wait from wait_from_us_ to wait_until_us_

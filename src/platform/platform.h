@@ -33,6 +33,21 @@ bool KeyWaiting();    // non-consuming test
 void DiscardKeys();   // empties the buffer
 bool ScrollLock();    // the Scroll Lock state kept by the platform
 
+// Pointer: the mouse over the picture in screen pixels (x 0-319, y 0-199) and its buttons. Each
+// move, press and release is one event in a queue of its own beside the keyboard buffer. The
+// game never reads it; the editor does.
+constexpr uint8_t kPointerLeft = 1;
+constexpr uint8_t kPointerRight = 2;
+struct PointerEvent {
+  int16_t x;
+  int16_t y;
+  uint8_t buttons;  // the buttons held after this event
+};
+bool PointerWaiting();       // non-consuming test
+PointerEvent ReadPointer();  // removes and returns the oldest event; call only when one waits
+// Blocks until a keystroke or a pointer event is waiting.
+void WaitForInput();
+
 // Clock: the low 16 bits of the count of timer ticks (1,193,182 / 65,536 per second).
 uint16_t Ticks();
 // Blocking wait in milliseconds of virtual time.

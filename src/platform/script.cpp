@@ -1,9 +1,11 @@
 // Key scripts: parsing and writing the headers and timed events, and the PC keyboard's key codes.
 #include "platform/script.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/cp866.h"
 #include "platform/virtual_ms.h"
@@ -220,6 +222,8 @@ std::string KeyText(Keystroke key) {
   return raw;
 }
 
+bool IsPointerWord(const std::string& word);
+
 // Parses one line into `script`; `last_us` is the time of the previous event.
 class LineParser {
  public:
@@ -306,11 +310,12 @@ class LineParser {
     if (!Time(tokens[0].text, &event.at_us, error)) return false;
     if (tokens.size() < 2) {
       *error = "nothing happens at " + tokens[0].text +
-               ": add a key, a text, scroll, shot, end or crash";
+               ": add a key, a text, scroll, shot, end, crash, mouse, click or drag";
       return false;
     }
     *last_us_ = event.at_us;
     const Token& what = tokens[1];
+    if (!what.quoted && IsPointerWord(what.text)) return Pointer(event, tokens, error);
     const size_t args = what.quoted ? 0 : (what.text == "shot" || what.text == "key") ? 1 : 0;
     if (tokens.size() != 2 + args) {
       *error = tokens.size() < 2 + args
@@ -359,6 +364,8 @@ class LineParser {
     return true;
   }
 
+  bool Pointer(ScriptEvent event, const std::vector<Token>& tokens, std::string* error);
+
   bool RawKey(ScriptEvent event, const std::string& hex, std::string* error) {
     unsigned code = 0;
     const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), code, 16);
@@ -376,6 +383,72 @@ class LineParser {
   uint64_t* last_us_;
   int line_;
 };
+
+// The pointer items: mouse X Y, click X Y [left|right], drag X1 Y1 X2 Y2 [left|right], and the
+// raw form pointer X Y BUTTONS that recordings write. Each becomes pointer events at one time.
+bool IsPointerWord(const std::string& word) {
+  return word == "mouse" || word == "click" || word == "drag" || word == "pointer";
+}
+
+bool LineParser::Pointer(ScriptEvent event, const std::vector<Token>& tokens, std::string* error) {
+  const std::string& word = tokens[1].text;
+  const size_t points = word == "drag" ? 2 : 1;
+  const size_t numbers = 2 * points + (word == "pointer" ? 1 : 0);
+  const bool button_word = word == "click" || word == "drag";
+  const size_t given = tokens.size() - 2;
+  if (given != numbers && !(button_word && given == numbers + 1)) {
+    *error = word == "mouse"   ? "mouse takes X Y"
+             : word == "click" ? "click takes X Y and left or right"
+             : word == "drag"  ? "drag takes X1 Y1 X2 Y2 and left or right"
+                               : "pointer takes X Y BUTTONS";
+    return false;
+  }
+  int values[5] = {};
+  for (size_t k = 0; k < numbers; ++k) {
+    const bool is_buttons = word == "pointer" && k == 2;
+    const int high = is_buttons ? 3 : k % 2 == 0 ? kScreenWidth - 1 : kScreenHeight - 1;
+    if (!ParseNumber(tokens[2 + k].text, &values[k]) || values[k] < 0 || values[k] > high) {
+      *error = "bad " +
+               std::string(is_buttons   ? "buttons"
+                           : k % 2 == 0 ? "x"
+                                        : "y") +
+               " '" + tokens[2 + k].text + "' (0 to " + std::to_string(high) + ")";
+      return false;
+    }
+  }
+  uint8_t button = kPointerLeft;
+  if (given == numbers + 1) {
+    const std::string& name = tokens[2 + numbers].text;
+    if (name != "left" && name != "right") {
+      *error = "unknown button '" + name + "' (left or right)";
+      return false;
+    }
+    button = name == "left" ? kPointerLeft : kPointerRight;
+  }
+  const auto push = [&](int x, int y, uint8_t buttons) {
+    event.kind = EventKind::kPointer;
+    event.pointer = {static_cast<int16_t>(x), static_cast<int16_t>(y), buttons};
+    script_->events.push_back(event);
+  };
+  if (word == "pointer") {
+    push(values[0], values[1], static_cast<uint8_t>(values[2]));
+  } else if (word == "mouse") {
+    push(values[0], values[1], 0);
+  } else if (word == "click") {
+    push(values[0], values[1], button);
+    push(values[0], values[1], 0);
+  } else {
+    // Steps of at most four pixels, so that the way passes through every cell it crosses.
+    const int dx = values[2] - values[0], dy = values[3] - values[1];
+    const int steps = std::max(1, (std::max(std::abs(dx), std::abs(dy)) + 3) / 4);
+    push(values[0], values[1], button);
+    for (int k = 1; k <= steps; ++k) {
+      push(values[0] + dx * k / steps, values[1] + dy * k / steps, button);
+    }
+    push(values[2], values[3], 0);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -424,6 +497,10 @@ std::string FormatScript(const Script& script) {
         break;
       case EventKind::kCrash:
         out += " crash";
+        break;
+      case EventKind::kPointer:
+        out += " pointer " + std::to_string(event.pointer.x) + " " +
+               std::to_string(event.pointer.y) + " " + std::to_string(event.pointer.buttons);
         break;
       case EventKind::kShot: {
         // A carriage return at the end of a plain name would be read back as a line ending.

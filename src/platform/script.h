@@ -12,19 +12,21 @@
 namespace platform {
 
 enum class EventKind : uint8_t {
-  kKey,     // one keystroke enters the keyboard buffer
-  kScroll,  // Scroll Lock toggles
-  kShot,    // the screen is written to `file`
-  kEnd,     // the run ends through the normal exit path
-  kCrash,   // the process is killed at once (SIGKILL): no flush, no close
+  kKey,      // one keystroke enters the keyboard buffer
+  kScroll,   // Scroll Lock toggles
+  kShot,     // the screen is written to `file`
+  kEnd,      // the run ends through the normal exit path
+  kCrash,    // the process is killed at once (SIGKILL): no flush, no close
+  kPointer,  // the pointer moves to `pointer` and holds its buttons
 };
 
 struct ScriptEvent {
   uint64_t at_us = 0;  // virtual time since the start of the run
   EventKind kind = EventKind::kKey;
   Keystroke key{};
-  std::string file;  // kShot
-  int line = 0;      // source line, for messages
+  PointerEvent pointer{0, 0, 0};  // kPointer
+  std::string file;               // kShot
+  int line = 0;                   // source line, for messages
 };
 
 struct Script {

@@ -87,6 +87,7 @@ class SdlBackend final : public Backend {
   void TraceWait(const Machine& machine, uint64_t until_us, int64_t now_ns);
   bool Pump(Machine& machine, uint64_t until_us);
   void Handle(const SDL_Event& event);
+  void Mouse(const SDL_Event& event);
   bool Deliver(Machine& machine, uint64_t at_us);
   void PresentIfDue(const Machine& machine, int64_t now_ns);
   int64_t NextPresentNs() const;
@@ -101,6 +102,8 @@ class SdlBackend final : public Backend {
   bool clock_started_ = false;
   KeyTranslator keys_;
   std::vector<KeyOutput> outputs_;
+  std::vector<PointerEvent> pointer_;  // mouse events of this pump, in screen pixels
+  uint8_t buttons_ = 0;
   int64_t present_gap_ns_ = 0;
   int64_t last_present_ns_ = std::numeric_limits<int64_t>::min() / 2;
   bool present_pending_ = false;
@@ -217,8 +220,36 @@ bool SdlBackend::Pump(Machine& machine, uint64_t until_us) {
   }
   while (SDL_PollEvent(&event)) Handle(event);
   keys_.Flush(outputs_);
-  if (outputs_.empty()) return false;
-  return Deliver(machine, pacer_.VirtualAt(MonotonicNs(), machine.now_us(), until_us));
+  if (outputs_.empty() && pointer_.empty()) return false;
+  const uint64_t at_us = pacer_.VirtualAt(MonotonicNs(), machine.now_us(), until_us);
+  bool pushed = false;
+  for (const PointerEvent& p : pointer_) pushed = machine.PushPointer(p, at_us) || pushed;
+  pointer_.clear();
+  return Deliver(machine, at_us) || pushed;
+}
+
+// A move, press or release of the mouse over the window, as screen pixels and held buttons.
+void SdlBackend::Mouse(const SDL_Event& event) {
+  if (video_ == nullptr) return;
+  int wx = event.motion.x, wy = event.motion.y;
+  if (event.type != SDL_MOUSEMOTION) {
+    wx = event.button.x;
+    wy = event.button.y;
+    const uint8_t bit = event.button.button == SDL_BUTTON_LEFT    ? kPointerLeft
+                        : event.button.button == SDL_BUTTON_RIGHT ? kPointerRight
+                                                                  : 0;
+    if (bit == 0) return;
+    buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+  }
+  int sx = 0, sy = 0;
+  video_->ScreenPoint(wx, wy, &sx, &sy);
+  const PointerEvent p{static_cast<int16_t>(sx), static_cast<int16_t>(sy), buttons_};
+  // Moves within one screen pixel add nothing.
+  if (event.type == SDL_MOUSEMOTION && !pointer_.empty() && pointer_.back().x == p.x &&
+      pointer_.back().y == p.y) {
+    return;
+  }
+  pointer_.push_back(p);
 }
 
 void SdlBackend::Handle(const SDL_Event& event) {
@@ -235,6 +266,11 @@ void SdlBackend::Handle(const SDL_Event& event) {
       break;
     case SDL_TEXTINPUT:
       keys_.Text(event.text.text, outputs_);
+      break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      Mouse(event);
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

@@ -19,6 +19,7 @@ struct Options {
   bool raw_speaker = false;          // the plain square wave
   std::string screenshot_dir = ".";  // where F12 writes vorbalix000.png ...
   bool replay = false;               // a script plays into the window: real keys still count
+  bool pointer = false;              // the program reads the mouse: its pointer stays visible
   Measuring measuring;
 };
 

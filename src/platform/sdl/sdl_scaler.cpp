@@ -69,6 +69,16 @@ PictureLayout LayoutPicture(int out_w, int out_h, Aspect aspect, Filter filter) 
   return layout;
 }
 
+void ScreenPointAt(const PictureRect& dst, int px, int py, int* sx, int* sy) {
+  const auto along = [](int p, int from, int size, int screen) {
+    if (size <= 0) return 0;
+    const int64_t s = (int64_t{p} - from) * screen / size;
+    return static_cast<int>(std::clamp<int64_t>(s, 0, screen - 1));
+  };
+  *sx = along(px, dst.x, dst.w, kScreenWidth);
+  *sy = along(py, dst.y, dst.h, kScreenHeight);
+}
+
 int FittingScale(int desktop_w, int desktop_h, Aspect aspect) {
   const int w = desktop_w * kDesktopPercent / 100;
   const int h = desktop_h * kDesktopPercent / 100;

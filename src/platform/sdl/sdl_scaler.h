@@ -31,6 +31,9 @@ constexpr int kMaxPrescale = 8;
 // Height of the screen in the window's proportions: 240 at 4:3, 200 at 1:1.
 int LogicalHeight(Aspect aspect);
 PictureLayout LayoutPicture(int out_w, int out_h, Aspect aspect, Filter filter);
+// The screen pixel shown at window pixel (px, py) by a picture placed at `dst`; a point outside
+// the picture gives the nearest pixel of the screen's edge.
+void ScreenPointAt(const PictureRect& dst, int px, int py, int* sx, int* sy);
 // The largest window, as a multiple of the screen, that fits a desktop of `w` x `h` with room
 // left for panels and the window's frame; at least 1.
 int FittingScale(int desktop_w, int desktop_h, Aspect aspect);

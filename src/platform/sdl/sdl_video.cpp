@@ -245,11 +245,21 @@ void Video::ToggleFullscreen() {
   WindowChanged();
 }
 
+void Video::ScreenPoint(int wx, int wy, int* sx, int* sy) const {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  PixelSize(window_, &pw, &ph);
+  // Points to pixels (they differ on a HiDPI desktop), then through the picture's layout.
+  const int px = w > 0 ? static_cast<int>(int64_t{wx} * pw / w) : wx;
+  const int py = h > 0 ? static_cast<int>(int64_t{wy} * ph / h) : wy;
+  ScreenPointAt(LayoutPicture(pw, ph, options_.aspect, options_.filter).dst, px, py, sx, sy);
+}
+
 void Video::WindowChanged() {
   repaint_ = true;
   // The game has no use for the mouse: its pointer stays out of a fullscreen picture.
   const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-  SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
+  SDL_ShowCursor(full && !options_.pointer ? SDL_DISABLE : SDL_ENABLE);
 }
 
 int64_t Video::RefreshPeriodNs() const {

@@ -39,6 +39,9 @@ class Video {
   void WindowChanged();
   void ResetTextures();
   void ToggleFullscreen();
+  // The screen pixel under a point of the window (SDL's window coordinates), through the same
+  // layout as the picture.
+  void ScreenPoint(int wx, int wy, int* sx, int* sy) const;
   // Shortest time between two presents: one refresh of the window's display.
   int64_t RefreshPeriodNs() const;
   SDL_Window* window() const { return window_; }
