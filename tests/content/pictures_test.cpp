@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "dialog/dialogs.h"
+#include "dialog/keyboard.h"
 #include "headless_test.h"
 #include "pictures/pcxwrite.h"
+#include "platform/cp866.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
+#include "screen_support.h"
 
 namespace {
 
@@ -151,6 +154,76 @@ TEST_P(Markers, SlideCleanlyOverAFlatTrack) {
 INSTANTIATE_TEST_SUITE_P(Pictures, Markers, ::testing::ValuesIn(kSelectors), [](const auto& info) {
   return std::string(info.param.picture).substr(0, 4);
 });
+
+// The quit question over the menu, with the marker on each item in turn: the marker and each
+// item's text are covered whole by the window and its shadow or not at all.
+TEST_F(Pictures, QuitQuestionCoversWholeMenuItemsOrNone) {
+  vorbalix::testing::ScratchDir scratch;
+  for (int selected = 0; selected < 4; ++selected) {
+    SCOPED_TRACE("marker on item " + std::to_string(selected));
+    StartWithScript("@100 shot during.raw\n@200 Esc");
+    ResetKeyQueue();
+    initgraph();
+    ASSERT_EQ(ReadPCX((kData + "menu.dat").c_str()), PCX_OK);
+    for (int n = 0; n < selected; ++n) {
+      MoveSelector(79, static_cast<int16_t>(70 + 21 * n), 100, static_cast<int16_t>(91 + 21 * n),
+                   21);
+    }
+    const std::vector<uint8_t> before = Screen();
+    EXPECT_FALSE(RunToEnd([] { Ask(CP866("Закончить игру?")); }));
+    const std::vector<uint8_t> during = vorbalix::testing::ShotPixels("during.raw");
+    ASSERT_EQ(during.size(), before.size());
+    // The marker's track, then the text of each item right of it inside the panel.
+    struct Part {
+      const char* name;
+      int x1, y1, x2, y2;
+    };
+    const Part parts[] = {{"marker", 79, 70, 100, 154},
+                          {"item 0", 101, 70, 252, 90},
+                          {"item 1", 101, 91, 252, 111},
+                          {"item 2", 101, 112, 252, 132},
+                          {"item 3", 101, 133, 252, 154}};
+    for (const Part& part : parts) {
+      int drawn = 0, covered = 0;
+      for (int y = part.y1; y <= part.y2; ++y) {
+        for (int x = part.x1; x <= part.x2; ++x) {
+          if (before[y * 320 + x] == 0) continue;
+          ++drawn;
+          covered += during[y * 320 + x] != before[y * 320 + x];
+        }
+      }
+      EXPECT_GT(drawn, 0) << part.name;
+      EXPECT_TRUE(covered == 0 || covered == drawn)
+          << part.name << ": " << covered << " of " << drawn << " pixels covered";
+    }
+  }
+}
+
+// The headings of the score table, in the picture's row 42: words apart by at least a blank
+// character cell, each starting in the first character cell of the column the table prints.
+TEST_F(Pictures, ScoreTableHeadingsStandOverTheirColumns) {
+  ASSERT_EQ(ReadPCX((kData + "best.dat").c_str()), PCX_OK);
+  const int columns[] = {8, 104, 192, 240};  // name, points, level, date
+  std::vector<std::pair<int, int>> words;    // first and last column with a drawn pixel
+  for (int x = 0; x < 320; ++x) {
+    bool drawn = false;
+    for (int y = 42; y < 50; ++y) drawn = drawn || getpixel(x, static_cast<uint8_t>(y)) != 0;
+    if (!drawn) continue;
+    if (words.empty() || x - words.back().second > 8) {
+      words.push_back({x, x});
+    } else {
+      words.back().second = x;
+    }
+  }
+  ASSERT_EQ(words.size(), std::size(columns));
+  for (size_t k = 0; k < words.size(); ++k) {
+    EXPECT_GE(words[k].first, columns[k]) << "heading " << k;
+    EXPECT_LT(words[k].first, columns[k] + 8) << "heading " << k;
+    if (k + 1 < words.size()) {
+      EXPECT_LT(words[k].second, columns[k + 1] - 8) << "heading " << k;
+    }
+  }
+}
 
 TEST_F(Pictures, ListLeavesTheNamesOnBlack) {
   ASSERT_EQ(ReadPCX((kData + "list.dat").c_str()), PCX_OK);

@@ -136,24 +136,26 @@ void HelpAbout() {
   DrawSprite(150, 96, SPR_HERO_RIGHT + 1, FLIP_NONE);
 }
 
-// The menu's marker: the hero as a ball, mouth open towards the item, 20x18 pixels at (x, y).
-void MenuMarker(int x, int y) {
-  constexpr int kR2 = 81;  // radius 9
-  for (int py = 0; py < 18; ++py) {
-    for (int px = 0; px < 20; ++px) {
-      const int dx = 2 * px - 19, dy = 2 * py - 17;  // doubled, centre between pixels
-      if (dx * dx + dy * dy > 4 * kR2) continue;
+// The menu's marker: the hero as a ball `size` pixels across, mouth open towards the item, with
+// its top-left pixel at (x, y).
+void MenuMarker(int x, int y, int size) {
+  const int r2 = size * size;  // the radius doubled, squared
+  for (int py = 0; py < size; ++py) {
+    for (int px = 0; px < size; ++px) {
+      const int dx = 2 * px - (size - 1), dy = 2 * py - (size - 1);  // doubled, from the centre
+      if (dx * dx + dy * dy > r2) continue;
       const bool mouth = dx > 0 && dy * dy * 10 < dx * dx * 6;
       if (mouth) continue;
       // Lit from the upper left: yellows 66 (light) to 74 (dark).
-      const int light = ((dx + 10) * (dx + 10) + (dy + 10) * (dy + 10)) / 90;
+      const int lx = dx + size / 2, ly = dy + size / 2;
+      const int light = (lx * lx + ly * ly) * 8 / (4 * r2);
       putpixel(static_cast<int16_t>(x + px), static_cast<uint8_t>(y + py),
                static_cast<uint8_t>(66 + std::min(light, 8)));
     }
   }
-  bar(static_cast<int16_t>(x + 9), static_cast<int16_t>(y + 3), static_cast<int16_t>(x + 11),
-      static_cast<int16_t>(y + 5), kBlack);
-  putpixel(static_cast<int16_t>(x + 10), static_cast<uint8_t>(y + 4), kWhite);
+  const int eye_x = x + size / 2, eye_y = y + size / 4;
+  putpixel(static_cast<int16_t>(eye_x), static_cast<uint8_t>(eye_y), kBlack);
+  putpixel(static_cast<int16_t>(eye_x + 1), static_cast<uint8_t>(eye_y), kBlack);
 }
 
 }  // namespace
@@ -178,17 +180,19 @@ void DrawMenu() {
   Gradient(0, 0, 319, 199, kDeepViolet, kMidViolet);
   Stars(0, 0, 319, 60, 50, 11);
   DrawLetteringCentred(14, kName, kGoldLetters);
-  // The panel's flat black fill is the track of the marker: columns 79-100, rows 70-154.
-  Window(64, 62, 255, 162, kGold, kBlack);
+  // The panel's flat black fill is the track of the marker: columns 79-100, rows 70-154, one
+  // item every 21 rows. The quit question's window covers (94, 76)-(226, 124) with its shadow:
+  // the marker stays left of it, the first two items lie wholly under it, the other two below.
+  Window(64, 67, 255, 164, kGold, kBlack);
   static constexpr auto kItem0 = CP866("Новая игра");
-  static constexpr auto kItem1 = CP866("Лучшие результаты");
+  static constexpr auto kItem1 = CP866("Рекорды");
   static constexpr auto kItem2 = CP866("Помощь");
   static constexpr auto kItem3 = CP866("Выход");
   const char* const items[] = {kItem0, kItem1, kItem2, kItem3};
   for (int n = 0; n < 4; ++n) {
-    Print(108, static_cast<int16_t>(77 + 21 * n), kWhite, kYellow, items[n]);
+    Print(106, static_cast<int16_t>(83 + 21 * n), kWhite, kYellow, items[n]);
   }
-  MenuMarker(80, 72);
+  MenuMarker(81, 79, 12);
   Window(16, 172, 303, 190, kGold, kBlack);
   PrintCentred(178, kCyan, kYellow, CP866("Стрелки - выбор, $Enter$ - выполнить"));
 }
@@ -218,9 +222,11 @@ void DrawBest() {
   Stars(0, 0, 319, 36, 40, 31);
   DrawLetteringCentred(6, CP866("Лучшие результаты"), kSmallGold);
   bar(0, 38, 319, 199, kBlack);
+  // Each heading starts where the table prints its column: names at 8, points at 104, the level
+  // at 192 (48 pixels before the date: the word is cut short) and the date at 240.
   Print(8, 42, kCyan, kCyan, CP866("Имя"));
   Print(104, 42, kCyan, kCyan, CP866("Очки"));
-  Print(176, 42, kCyan, kCyan, CP866("Уровень"));
+  Print(192, 42, kCyan, kCyan, CP866("Ур."));
   Print(240, 42, kCyan, kCyan, CP866("Дата"));
 }
 
