@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records/savedgames.h"
+
 namespace vorbalix {
 
 extern FILE* fScore;   // top.dat
@@ -22,8 +24,7 @@ extern uint16_t YEAR;
 
 constexpr long kScoreRecordBytes = 24;
 constexpr long kScoreFileBytes = 240;
-constexpr long kGameSlotBytes = 503;
-constexpr long kGamesFileBytes = 2515;
+constexpr long kGamesFileBytes = long{kSlots} * kSlotBytes;  // the slots and nothing else
 constexpr long kLevelRecordBytes = 403;
 
 void OpenFiles();

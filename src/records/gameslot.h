@@ -10,8 +10,6 @@
 
 namespace vorbalix {
 
-constexpr int kSlotBytes = 503;
-
 struct GameSlot {
   char Name[kSlotNameBytes];  // CP866, zero-terminated, at most 7 characters
   uint8_t Grid[kCells];

@@ -22,8 +22,7 @@ void (*OnWritePoint)(WritePoint point) = nullptr;
 namespace {
 
 constexpr uint8_t kJournalMagic[4] = {'V', 'X', 'J', '1'};
-constexpr size_t kSlotBytes = static_cast<size_t>(kGameSlotBytes);
-static_assert(kJournalBytes == sizeof(kJournalMagic) + 2 + kSlotBytes + 4);
+static_assert(kJournalBytes == sizeof(kJournalMagic) + 2 + size_t{kSlotBytes} + 4);
 
 void Reached(WritePoint point) {
   if (OnWritePoint != nullptr) OnWritePoint(point);
@@ -108,12 +107,12 @@ int CheckJournal(const std::vector<uint8_t>& j) {
   const size_t body = kJournalBytes - 4;
   if (Crc32(j.data(), body) != platform::GetLe32(j.data() + body)) return -1;
   const int slot = platform::GetLe16(j.data() + 4);
-  return slot < kGamesFileBytes / kGameSlotBytes ? slot : -1;
+  return slot < kSlots ? slot : -1;
 }
 
 bool WriteSlotInPlace(FILE* games, int slot, const uint8_t* bytes503) {
-  if (std::fseek(games, kGameSlotBytes * slot, SEEK_SET) != 0) return false;
-  const bool written = std::fwrite(bytes503, 1, kSlotBytes, games) == kSlotBytes;
+  if (std::fseek(games, long{kSlotBytes} * slot, SEEK_SET) != 0) return false;
+  const bool written = std::fwrite(bytes503, 1, kSlotBytes, games) == size_t{kSlotBytes};
   return SyncFile(games) && written;
 }
 
@@ -187,7 +186,7 @@ bool KeepDamagedCopy(const char* name) {
 }
 
 bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503) {
-  if (games == nullptr || slot < 0 || slot >= kGamesFileBytes / kGameSlotBytes) return false;
+  if (games == nullptr || slot < 0 || slot >= kSlots) return false;
   uint8_t journal[kJournalBytes];
   std::copy(std::begin(kJournalMagic), std::end(kJournalMagic), journal);
   platform::PutLe16(journal + 4, static_cast<uint16_t>(slot));

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records/savedgames.h"
+
 namespace vorbalix {
 
 constexpr const char* kLevelsName = "levels.dat";
@@ -13,7 +15,8 @@ constexpr const char* kScoreName = "top.dat";
 constexpr const char* kGamesName = "games.dat";
 constexpr const char* kColorsName = "colors.dat";
 constexpr const char* kJournalName = "games.dat.journal";
-constexpr size_t kJournalBytes = 4 + 2 + 503 + 4;  // magic, slot, the slot's bytes, checksum
+// Magic, slot number, the slot's bytes, checksum.
+constexpr size_t kJournalBytes = 4 + 2 + size_t{kSlotBytes} + 4;
 
 // Points in the writing of the files at which a test may stop the process.
 enum class WritePoint {
@@ -36,7 +39,7 @@ bool ReplaceFile(const char* name, const uint8_t* data, size_t size);
 // and syncs it. False when the copy could not be made.
 bool KeepDamagedCopy(const char* name);
 
-// Writes one slot of games.dat in place at offset 503 x slot, behind a journal.
+// Writes one slot of games.dat in place at offset kSlotBytes x slot, behind a journal.
 bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503);
 
 // At start-up: a whole journal is applied to games.dat, a torn one removed.

@@ -112,7 +112,7 @@ void ShowSlotNames() {
   for (int n = 0; n < kSlots; ++n) {
     char* name = GameName[n];
     std::memset(name, 0, kSlotNameBytes);
-    if (std::fseek(fGames, kGameSlotBytes * n, SEEK_SET) == 0) {
+    if (std::fseek(fGames, long{kSlotBytes} * n, SEEK_SET) == 0) {
       static_cast<void>(std::fread(name, 1, kSlotNameBytes, fGames));
     }
     name[kSlotNameBytes - 1] = 0;  // a name without its terminator stays within its field
@@ -229,7 +229,7 @@ void SaveGame(int16_t slot) {
 uint8_t LoadGame(int16_t slot) {
   if (slot < 0 || slot >= kSlots || fGames == nullptr) return 0;
   uint8_t bytes[kSlotBytes];
-  if (std::fseek(fGames, kGameSlotBytes * slot, SEEK_SET) != 0 ||
+  if (std::fseek(fGames, long{kSlotBytes} * slot, SEEK_SET) != 0 ||
       std::fread(bytes, 1, kSlotBytes, fGames) != static_cast<size_t>(kSlotBytes)) {
     return 0;
   }

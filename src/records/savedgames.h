@@ -6,6 +6,7 @@
 namespace vorbalix {
 
 constexpr int kSlots = 5;
+constexpr int kSlotBytes = 503;  // one slot's stored form in games.dat
 constexpr int kSlotNameBytes = 8;
 extern char GameName[kSlots][kSlotNameBytes];
 
