@@ -32,7 +32,6 @@ constexpr int16_t kBombsIconX = 273;
 constexpr int16_t kBombsX = 290;
 constexpr uint8_t kLabelColor = 11;
 constexpr uint8_t kHighlightColor = 14;
-constexpr uint32_t kExtraLifeStep = 10000;
 constexpr uint8_t kMaxLives = 99;
 constexpr uint8_t kExtraLifeCue = 2;
 constexpr uint8_t kWallEntries[3] = {131, 133, 135};

@@ -107,7 +107,7 @@ void NewGameSetup() {
   Party.Lives = 3;
   Party.Bombs = 0;
   Party.Score = 0;
-  BonusScore = 10000;
+  BonusScore = kExtraLifeStep;
   // Without a level file nothing loads a maze: each game starts on the whole built-in one, not
   // on the grid the last game left.
   if (LevelsFile != 1) {

@@ -19,7 +19,6 @@ namespace {
 constexpr int16_t kHelpPages = 5;
 constexpr int16_t kHelpSeconds = 20;
 constexpr uint8_t kHelpMode = 1;  // Enter turns the page, Esc leaves
-constexpr uint32_t kLifeStep = 10000;
 
 void DrawHero() {
   DrawSprite(Man.Y, Man.X, Man.Sprite, static_cast<uint8_t>(Man.Aux));
@@ -57,7 +56,7 @@ uint8_t LoadCommand() {
   ReadPalette();
   LoadColors();
   // Also when nothing was loaded: the next extra life comes at the next multiple above.
-  BonusScore = Party.Score / kLifeStep * kLifeStep + kLifeStep;
+  BonusScore = Party.Score / kExtraLifeStep * kExtraLifeStep + kExtraLifeStep;
   DrawLevel();
   for (const Object& m : Chap) DrawSprite(m.Y, m.X, m.Sprite, FLIP_NONE);
   DrawHero();

@@ -58,6 +58,8 @@ constexpr uint8_t EFFECT_HIDEWALLS = 56;
 constexpr uint8_t EFFECT_RELEASE = 59;
 
 extern PartyRecord Party;
+// The score above which the next extra life is given; it moves on by kExtraLifeStep each time.
+constexpr uint32_t kExtraLifeStep = 10000;
 extern uint32_t BonusScore;
 extern int16_t SaveTime[kTimerCount];
 
