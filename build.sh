@@ -3,12 +3,14 @@
 #   ./build.sh play [game options]   install what is missing, build, start the game
 #   ./build.sh test                  install what is missing, build, run every test (as CI)
 #   ./build.sh quick                 the release build's tests only
+#   ./build.sh web                   the browser page in build/web/site/, with its gzipped size
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          clang-format clang-tidy-14 cppcheck xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick)
+          clang-format clang-tidy-14 cppcheck xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick
+          emscripten nodejs npm chromium)
 
 install_missing() {
   local missing=()
@@ -27,6 +29,19 @@ build() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
+}
+
+# The page for the browser: Emscripten links with Debian's node modules (acorn), and ships the
+# data files the release build made. Prints what a static host serves, gzipped.
+build_web() {
+  build release
+  NODE_PATH=${NODE_PATH:-/usr/share/nodejs} build web
+  local total=0 size
+  for f in build/web/site/*; do
+    size=$(gzip -9c "$f" | wc -c)
+    total=$((total + size))
+  done
+  echo "build/web/site: $(du -sk build/web/site | cut -f1) kB, $((total / 1024)) kB gzipped"
 }
 
 cmd=${1:-play}
@@ -56,8 +71,12 @@ case "$cmd" in
     build release
     ctest --preset release -j "$(nproc)" -LE soak
     ;;
+  web)
+    install_missing
+    build_web
+    ;;
   *)
-    echo "usage: $0 play [game options] | test | quick" >&2
+    echo "usage: $0 play [game options] | test | quick | web" >&2
     exit 2
     ;;
 esac

@@ -19,6 +19,9 @@
 #ifdef VORBALIX_HAVE_SDL
 #include "platform/sdl/sdl_backend.h"
 #endif
+#ifdef VORBALIX_HAVE_WEB
+#include "platform/web/web_backend.h"
+#endif
 
 namespace vorbalix::app {
 namespace {
@@ -78,7 +81,9 @@ bool InstallMachineFor(const Options& options, platform::Script script, const No
   if (options.headless) {
     backend = platform::headless::MakeBackend();
   } else {
-#ifdef VORBALIX_HAVE_SDL
+#if defined(VORBALIX_HAVE_WEB)
+    backend = platform::web::MakeBackend({options.volume, options.speaker == "raw"});
+#elif defined(VORBALIX_HAVE_SDL)
     backend = platform::sdl::MakeBackend(WindowOptions(options, measuring));
 #else
     (void)measuring;

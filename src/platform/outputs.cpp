@@ -1,7 +1,9 @@
 // What a run leaves behind: PNG and raw screenshots, the speaker log and its WAV rendering.
 #include "platform/outputs.h"
 
+#ifdef VORBALIX_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -35,6 +37,7 @@ bool Finish(File file, const std::string& path, bool ok) {
   return ok;
 }
 
+#ifdef VORBALIX_HAVE_PNG
 bool WritePng(FILE* file, const uint8_t* frame, const uint8_t* palette6) {
   std::vector<uint8_t> rgb(size_t{kScreenBytes} * 3);
   for (int i = 0; i < kScreenBytes; ++i) {
@@ -59,6 +62,12 @@ bool WritePng(FILE* file, const uint8_t* frame, const uint8_t* palette6) {
   png_destroy_write_struct(&png, &info);
   return true;
 }
+#else
+// A build without libpng (the browser's) writes no PNG: such a screenshot fails.
+bool WritePng(FILE*, const uint8_t*, const uint8_t*) {
+  return false;
+}
+#endif
 
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   uint8_t le[4];

@@ -106,6 +106,7 @@ enum Usage : uint16_t {
   LCTRL = 224,
   LSHIFT = 225,
   LALT = 226,
+  LGUI = 227,
   RCTRL = 228,
   RSHIFT = 229,
   RALT = 230,

@@ -1,0 +1,300 @@
+// The page's side of the browser backend (linked in front of the program): the command line from
+// the address, the game directory kept in IndexedDB, the canvas, keys, touch buttons and sound.
+// window.vorbalix shows the page's state: frames drawn, whether the run ended, the sound.
+
+var VX = (function () {
+  'use strict';
+  var GAME_DIR = '/home/web_user/.local/share/vorbalix';
+  var SCRIPT_FILE = '/tmp/script.txt';
+  var MAX_PRESCALE = 8;
+
+  var vx = {
+    frames: 0,         // pictures drawn on the canvas
+    ready: false,      // the game directory is loaded and the program started
+    ended: false,      // the program has ended (exit status in `status`)
+    status: null,
+    readOnly: false,   // another tab of the page keeps the files: nothing is written here
+    queue: [],         // keys and buttons not yet taken by the program
+    hiddenMs: 0,       // time the page spent hidden, in all
+    audio: null,       // the AudioContext, made at the first key or touch
+    muted: false,
+    screen: null,      // the 320x200 canvas the program draws on
+  };
+  var wake = null;     // ends the program's present sleep
+  var hiddenSince = 0;
+  var gain = null;
+  var view = null, viewContext = null, screenContext = null, image = null;
+
+  function $(id) { return document.getElementById(id); }
+
+  function note(text) {
+    var line = $('note');
+    if (!line) return;
+    line.textContent = text;
+    line.hidden = !text;
+  }
+
+  // --- The command line: ?script=TEXT plays a script (the program's own format) into the game.
+  function argumentsFromAddress() {
+    var params = new URLSearchParams(location.search);
+    var args = [];
+    if (params.has('script')) args.push('--script', SCRIPT_FILE);
+    return args;
+  }
+
+  // --- Files. The game directory is an IndexedDB file system: loaded before the program starts,
+  // written through on every fsync the program makes (Emscripten syncs the mount then). Only
+  // the tab holding the lock writes; another tab plays from what it loaded and keeps nothing.
+  function lockName() {
+    return 'vorbalix-files:' + location.pathname.replace(/[^/]*$/, '');
+  }
+
+  function takeLock() {
+    if (navigator.locks && navigator.locks.request) {
+      return new Promise(function (resolve) {
+        navigator.locks.request(lockName(), { ifAvailable: true }, function (lock) {
+          resolve(lock !== null);
+          // Held for as long as the page lives.
+          return lock ? new Promise(function () {}) : undefined;
+        }).catch(function () { resolve(true); });
+      });
+    }
+    if (typeof BroadcastChannel === 'undefined') return Promise.resolve(true);
+    // Without the Web Locks API: ask the other tabs, and answer those that ask later.
+    return new Promise(function (resolve) {
+      var channel = new BroadcastChannel(lockName());
+      var owner = true;
+      channel.onmessage = function (event) {
+        if (event.data === 'here') owner = false;
+        if (event.data === 'who' && owner) channel.postMessage('here');
+      };
+      channel.postMessage('who');
+      setTimeout(function () { resolve(owner); }, 200);
+    });
+  }
+
+  function mountGameDir() {
+    FS.mkdirTree(GAME_DIR);
+    FS.mount(IDBFS, {}, GAME_DIR);
+    var params = new URLSearchParams(location.search);
+    if (params.has('script')) FS.writeFile(SCRIPT_FILE, params.get('script'));
+    addRunDependency('vorbalix-files');
+    takeLock().then(function (owner) {
+      vx.readOnly = !owner;
+      if (!owner) {
+        var syncfs = IDBFS.syncfs;
+        IDBFS.syncfs = function (mount, populate, callback) {
+          if (!populate) return callback(null);
+          return syncfs.call(IDBFS, mount, populate, callback);
+        };
+        note('Игра уже открыта в другой вкладке: здесь очки и записанные игры не сохраняются.');
+      }
+      FS.syncfs(true, function (error) {
+        if (error) note('Браузер не даёт хранить файлы: очки и записи пропадут после закрытия.');
+        removeRunDependency('vorbalix-files');
+      });
+    });
+  }
+
+  // --- Time. The program sleeps between frames; keys, a shown page or the timer wake it.
+  vx.sleep = function (ms) {
+    return new Promise(function (resolve) {
+      var hidden0 = vx.hiddenMs;
+      var timer = 0;
+      function done() {
+        clearTimeout(timer);
+        wake = null;
+        resolve(vx.hiddenMs - hidden0);
+      }
+      wake = function () { if (!document.hidden) done(); };
+      if (vx.queue.length > 0 && !document.hidden) return done();
+      if (ms >= 0) timer = setTimeout(function () { if (!document.hidden) done(); }, ms);
+    });
+  };
+
+  function wakeUp() {
+    if (wake) wake();
+  }
+
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden) {
+      hiddenSince = performance.now();
+      if (vx.audio) vx.audio.suspend();
+    } else {
+      vx.hiddenMs += performance.now() - hiddenSince;
+      if (vx.audio) vx.audio.resume();
+      wakeUp();
+    }
+  });
+
+  // --- Picture. The screen is put on a 320x200 canvas, then scaled up by whole numbers onto the
+  // shown canvas, whose own size on the page is the 4:3 picture fitted into the space: the
+  // browser's smooth scaling then only blends the edges of the scaled-up pixels.
+  vx.present = function (rgba) {
+    image.data.set(rgba);
+    screenContext.putImageData(image, 0, 0);
+    drawView();
+    vx.frames++;
+  };
+
+  function drawView() {
+    viewContext.imageSmoothingEnabled = false;
+    viewContext.drawImage(vx.screen, 0, 0, view.width, view.height);
+  }
+
+  function layout() {
+    var stage = $('stage');
+    var boxW = stage.clientWidth, boxH = stage.clientHeight;
+    var w = Math.max(1, Math.floor(Math.min(boxW, boxH * 4 / 3)));
+    var h = Math.max(1, Math.floor(w * 3 / 4));
+    var ratio = window.devicePixelRatio || 1;
+    var prescaleX = Math.min(MAX_PRESCALE, Math.max(1, Math.ceil(w * ratio / 320)));
+    var prescaleY = Math.min(MAX_PRESCALE, Math.max(1, Math.ceil(h * ratio / 200)));
+    view.style.width = w + 'px';
+    view.style.height = h + 'px';
+    if (view.width !== 320 * prescaleX || view.height !== 200 * prescaleY) {
+      view.width = 320 * prescaleX;
+      view.height = 200 * prescaleY;
+    }
+    drawView();
+  }
+
+  vx.toggleFullscreen = function () {
+    var stage = $('stage');
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(function () {});
+    }
+  };
+
+  // --- Sound: made and resumed at the first key or touch (a browser starts it suspended).
+  function startAudio() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    if (!vx.audio) {
+      vx.audio = new Context();
+      gain = vx.audio.createGain();
+      gain.gain.value = vx.muted ? 0 : 1;
+      gain.connect(vx.audio.destination);
+    }
+    if (vx.audio.state !== 'running' && !document.hidden) vx.audio.resume();
+  }
+
+  vx.audioNow = function () {
+    return vx.audio && vx.audio.state === 'running' ? vx.audio.currentTime : -1;
+  };
+
+  vx.audioPlay = function (samples, at) {
+    var buffer = vx.audio.createBuffer(1, samples.length, 48000);
+    buffer.copyToChannel(samples, 0);
+    var source = vx.audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(gain);
+    source.start(at);
+  };
+
+  function setMuted(muted) {
+    vx.muted = muted;
+    if (gain) gain.gain.value = muted ? 0 : 1;
+    var button = $('mute');
+    button.textContent = muted ? 'Звук выключен' : 'Звук';
+    button.setAttribute('aria-pressed', muted ? 'true' : 'false');
+    try { localStorage.setItem('vorbalix-muted', muted ? '1' : '0'); } catch (e) { /* private */ }
+  }
+
+  // --- Keys. Every key goes to the program, which turns it into PC keystrokes as the window
+  // does; the browser's own action is stopped only for the keys the game uses.
+  var FLAG_SHIFT = 2, FLAG_CTRL = 4, FLAG_ALT = 8, FLAG_REPEAT = 16;
+  var GAME_KEYS = {
+    Enter: 1, NumpadEnter: 1, Escape: 1, Space: 1, Backspace: 1, ArrowUp: 1, ArrowDown: 1,
+    ArrowLeft: 1, ArrowRight: 1, F1: 1, F2: 1, F3: 1, ScrollLock: 1, Home: 1, End: 1,
+    PageUp: 1, PageDown: 1, Insert: 1, Delete: 1,
+  };
+
+  function characterOf(key) {
+    return Array.from(key).length === 1 ? key : '';
+  }
+
+  function gameUses(event) {
+    if (event.ctrlKey || event.metaKey) return false;
+    if (event.altKey) return event.key === 'Shift' || event.key === 'Alt';
+    return GAME_KEYS[event.code] === 1 || characterOf(event.key) !== '';
+  }
+
+  function push(code, text, flags) {
+    vx.queue.push({ code: code, text: text, flags: flags });
+    wakeUp();
+  }
+
+  function onKeyDown(event) {
+    startAudio();
+    if (event.code === 'F11' || (event.altKey && event.code === 'Enter')) {
+      event.preventDefault();
+      if (!event.repeat) vx.toggleFullscreen();
+      return;
+    }
+    if (gameUses(event)) event.preventDefault();
+    push(event.code, characterOf(event.key),
+         (event.shiftKey ? FLAG_SHIFT : 0) | (event.ctrlKey ? FLAG_CTRL : 0) |
+         (event.altKey ? FLAG_ALT : 0) | (event.repeat ? FLAG_REPEAT : 0));
+  }
+
+  // --- Touch: the cross and the buttons type the keys they name.
+  function setUpTouch() {
+    var pad = $('touch');
+    var touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+    pad.hidden = !touch;
+    Array.prototype.forEach.call(pad.querySelectorAll('button[data-code]'), function (button) {
+      button.addEventListener('pointerdown', function (event) {
+        event.preventDefault();
+        startAudio();
+        push(button.dataset.code, button.dataset.text || '', 0);
+      });
+    });
+    window.addEventListener('touchstart', function () {
+      if (pad.hidden) { pad.hidden = false; layout(); }
+    }, { once: true, passive: true });
+  }
+
+  function setUpPage() {
+    view = $('view');
+    viewContext = view.getContext('2d', { alpha: false });
+    vx.screen = document.createElement('canvas');
+    vx.screen.width = 320;
+    vx.screen.height = 200;
+    screenContext = vx.screen.getContext('2d', { alpha: false });
+    image = screenContext.createImageData(320, 200);
+    var muted = false;
+    try { muted = localStorage.getItem('vorbalix-muted') === '1'; } catch (e) { /* private */ }
+    setMuted(muted);
+    $('mute').addEventListener('click', function () { startAudio(); setMuted(!vx.muted); });
+    $('fullscreen').addEventListener('click', function () { startAudio(); vx.toggleFullscreen(); });
+    window.addEventListener('keydown', onKeyDown);
+    window.addEventListener('resize', layout);
+    document.addEventListener('fullscreenchange', layout);
+    setUpTouch();
+    layout();
+  }
+
+  Module.arguments = argumentsFromAddress();
+  Module.preRun = (Module.preRun || []).concat([mountGameDir]);
+  Module.onRuntimeInitialized = function () { vx.ready = true; };
+  Module.onExit = function (status) {
+    vx.ended = true;
+    vx.status = status;
+    note('Игра закончена. Обновите страницу, чтобы сыграть снова.');
+  };
+  Module.onAbort = function () {
+    vx.ended = true;
+    note('Игра остановилась из-за ошибки. Обновите страницу.');
+  };
+
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', setUpPage);
+  } else {
+    setUpPage();
+  }
+  window.vorbalix = vx;
+  return vx;
+})();

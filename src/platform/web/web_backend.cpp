@@ -1,0 +1,212 @@
+// The browser backend: virtual time paced by the page's clock, its keys, canvas and sound.
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/em_js.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/web/web_audio.h"
+#include "platform/web/web_keys.h"
+
+// Sleeps `ms` milliseconds (forever when negative) or until the page has input; a hidden page
+// sleeps on until it is shown again. Returns how long the page was hidden meanwhile.
+EM_ASYNC_JS(double, vx_sleep, (double ms), { return await VX.sleep(ms); });
+// The next key the page took, into `code` (its KeyboardEvent.code) and `text` (the character it
+// types, UTF-8, or empty); returns 0 when there is none, else 1 plus kFlag* bits.
+EM_JS(int, vx_next_key, (char* code, int code_size, char* text, int text_size), {
+  const key = VX.queue.shift();
+  if (!key) return 0;
+  stringToUTF8(key.code, code, code_size);
+  stringToUTF8(key.text, text, text_size);
+  return 1 | key.flags;
+});
+// Shows 320x200 RGBA pixels.
+EM_JS(void, vx_present, (const uint8_t* rgba),
+      { VX.present(HEAPU8.subarray(rgba, rgba + 256000)); });
+EM_JS(void, vx_fullscreen, (), { VX.toggleFullscreen(); });
+
+namespace platform::web {
+namespace {
+
+// The bits vx_next_key returns beside 1 (page.js sets them).
+constexpr int kFlagShift = 2;
+constexpr int kFlagCtrl = 4;
+constexpr int kFlagAlt = 8;
+constexpr int kFlagRepeat = 16;
+
+// How often a sound that is playing is topped up.
+constexpr double kAudioStepMs = 20;
+// A program that has fallen this far behind its clock (a slow frame) goes on from the present
+// rather than racing to catch up.
+constexpr double kMaxLagMs = 100;
+
+// Virtual microseconds against the page's milliseconds: one anchor, both advancing at the same
+// rate, so that each wait ends at the page time of its virtual end and the work between waits
+// does not add up. Time the page spends hidden is taken out.
+class Pacer {
+ public:
+  void Start(uint64_t virtual_us, double page_ms) {
+    anchor_us_ = virtual_us;
+    anchor_ms_ = page_ms;
+  }
+  void Shift(double ms) { anchor_ms_ += ms; }
+  double PageAt(uint64_t virtual_us) const {
+    return anchor_ms_ + (static_cast<double>(virtual_us) - static_cast<double>(anchor_us_)) / 1000;
+  }
+  // The page time of a wait's end that starts at virtual `now_us`, page time `page_ms`.
+  double Deadline(uint64_t now_us, uint64_t until_us, double page_ms) {
+    if (page_ms - PageAt(now_us) > kMaxLagMs) Start(now_us, page_ms);
+    return PageAt(until_us);
+  }
+  // The virtual time of page time `page_ms`, kept within [lo_us, hi_us].
+  uint64_t VirtualAt(double page_ms, uint64_t lo_us, uint64_t hi_us) const {
+    const double us = static_cast<double>(anchor_us_) + (page_ms - anchor_ms_) * 1000;
+    if (us <= static_cast<double>(lo_us)) return lo_us;
+    if (us >= static_cast<double>(hi_us)) return hi_us;
+    return static_cast<uint64_t>(us);
+  }
+
+ private:
+  uint64_t anchor_us_ = 0;
+  double anchor_ms_ = 0;
+};
+
+class WebBackend final : public Backend {
+ public:
+  explicit WebBackend(const Options& options) : audio_(options.volume, options.raw_speaker) {}
+
+  uint64_t Wait(Machine& machine, uint64_t until_us, bool stop_on_key) override;
+  uint64_t WaitForInput(Machine& machine) override;
+  void SpeakerChanged(uint64_t at_us, uint32_t hz) override { audio_.Changed(at_us, hz); }
+
+ private:
+  void StartClock(const Machine& machine);
+  bool Pump(Machine& machine, uint64_t until_us);
+  bool Deliver(Machine& machine, uint64_t at_us);
+  void Present(const Machine& machine);
+  void Sleep(double ms);
+
+  Pacer pacer_;
+  bool clock_started_ = false;
+  KeyTranslator keys_;
+  std::vector<KeyOutput> outputs_;
+  WebAudio audio_;
+  bool presented_ = false;
+  uint32_t palette_version_ = 0;
+  uint8_t shown_[kScreenBytes] = {};
+  uint32_t rgba_[kScreenBytes] = {};
+};
+
+void WebBackend::StartClock(const Machine& machine) {
+  if (clock_started_) return;
+  pacer_.Start(machine.now_us(), emscripten_get_now());
+  clock_started_ = true;
+}
+
+uint64_t WebBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
+  StartClock(machine);
+  pacer_.Deadline(machine.now_us(), until_us, emscripten_get_now());
+  for (;;) {
+    if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
+    if (StopRequested()) return machine.now_us();
+    Present(machine);
+    const double now = emscripten_get_now();
+    audio_.Fill(pacer_.VirtualAt(now, machine.now_us(), until_us));
+    const double deadline = pacer_.PageAt(until_us);
+    if (now >= deadline) return until_us;
+    Sleep(audio_.active() ? std::min(deadline - now, kAudioStepMs) : deadline - now);
+  }
+}
+
+uint64_t WebBackend::WaitForInput(Machine& machine) {
+  StartClock(machine);
+  for (;;) {
+    if (Pump(machine, std::numeric_limits<uint64_t>::max()) || StopRequested())
+      return machine.now_us();
+    Present(machine);
+    audio_.Fill(pacer_.VirtualAt(emscripten_get_now(), machine.now_us(),
+                                 std::numeric_limits<uint64_t>::max()));
+    Sleep(audio_.active() ? kAudioStepMs : -1);
+  }
+}
+
+void WebBackend::Sleep(double ms) {
+  const double hidden_ms = vx_sleep(ms);
+  // No virtual time passes while the page is hidden: the machine goes on where it was.
+  if (hidden_ms > 0) pacer_.Shift(hidden_ms);
+}
+
+// Takes every key the page has; true when a keystroke entered the buffer.
+bool WebBackend::Pump(Machine& machine, uint64_t until_us) {
+  outputs_.clear();
+  char code[32];
+  char text[16];
+  for (int flags; (flags = vx_next_key(code, sizeof code, text, sizeof text)) != 0;) {
+    const uint8_t mods = static_cast<uint8_t>(((flags & kFlagShift) ? kModShift : 0) |
+                                              ((flags & kFlagCtrl) ? kModCtrl : 0) |
+                                              ((flags & kFlagAlt) ? kModAlt : 0));
+    const uint16_t usage = UsageOfCode(code);
+    if (usage != 0) keys_.KeyDown(usage, mods, (flags & kFlagRepeat) != 0, outputs_);
+    if (text[0] != 0) keys_.Text(text, outputs_);
+    keys_.Flush(outputs_);
+  }
+  if (outputs_.empty()) return false;
+  return Deliver(machine, pacer_.VirtualAt(emscripten_get_now(), machine.now_us(), until_us));
+}
+
+bool WebBackend::Deliver(Machine& machine, uint64_t at_us) {
+  bool pushed = false;
+  for (const KeyOutput& out : outputs_) {
+    switch (out.action) {
+      case KeyAction::kKey:
+        pushed = machine.PushKey(out.key, at_us) || pushed;
+        break;
+      case KeyAction::kScrollLock:
+        machine.ToggleScrollLock(at_us);
+        break;
+      case KeyAction::kFullscreen:
+        vx_fullscreen();
+        break;
+      case KeyAction::kScreenshot:
+        break;  // F12 is left to the browser (its developer tools)
+    }
+  }
+  return pushed;
+}
+
+// Draws the screen through the palette when either changed since it was last drawn.
+void WebBackend::Present(const Machine& machine) {
+  const uint8_t* frame = FrameBuffer();
+  if (presented_ && machine.palette_version() == palette_version_ &&
+      std::memcmp(frame, shown_, kScreenBytes) == 0)
+    return;
+  presented_ = true;
+  palette_version_ = machine.palette_version();
+  std::memcpy(shown_, frame, kScreenBytes);
+  const uint8_t* palette = machine.display_palette();
+  uint32_t lut[256];
+  for (int i = 0; i < 256; ++i) {
+    uint32_t pixel = 0xFF000000u;  // opaque; red in the lowest byte, as the canvas lays it out
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t v = palette[i * 3 + c] & 0x3F;
+      pixel |= ((v << 2) | (v >> 4)) << (8 * c);
+    }
+    lut[i] = pixel;
+  }
+  for (int i = 0; i < kScreenBytes; ++i) rgba_[i] = lut[frame[i]];
+  vx_present(reinterpret_cast<const uint8_t*>(rgba_));
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeBackend(const Options& options) {
+  return std::make_unique<WebBackend>(options);
+}
+
+}  // namespace platform::web
