@@ -10,7 +10,9 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           clang-format clang-tidy-14 cppcheck xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick
-          emscripten nodejs npm chromium)
+          emscripten nodejs chromium)
+# npm comes with some builds of nodejs; Debian's is a package of its own.
+command -v npm >/dev/null || PACKAGES+=(npm)
 
 install_missing() {
   local missing=()
