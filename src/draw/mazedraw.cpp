@@ -15,8 +15,10 @@
 namespace vorbalix {
 
 // Dark violet walls until a colour set is read: entries 131, 133, 135 in turn.
-const uint8_t kBuiltInColors[9] = {20, 0, 20, 27, 0, 27, 34, 0, 34};
-uint8_t Colors[9] = {20, 0, 20, 27, 0, 27, 34, 0, 34};
+#define VORBALIX_BUILT_IN_COLORS 20, 0, 20, 27, 0, 27, 34, 0, 34
+const uint8_t kBuiltInColors[9] = {VORBALIX_BUILT_IN_COLORS};
+uint8_t Colors[9] = {VORBALIX_BUILT_IN_COLORS};
+#undef VORBALIX_BUILT_IN_COLORS
 char NumBuffer[13];
 
 namespace {

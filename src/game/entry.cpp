@@ -25,7 +25,6 @@ const char* const HelpNames[5] = {"help1.dat", "help2.dat", "help3.dat", "help4.
 
 namespace {
 
-constexpr int16_t kStartTempo = 18;
 constexpr int16_t kTitleSeconds = 8;
 constexpr int16_t kHelpSeconds = 20;
 constexpr int16_t kMenuPicture = 1;
@@ -104,7 +103,7 @@ void NewGameSetup() {
   Party.MazeNo = 1;
   Party.LevelNo = 1;
   Party.ColorSetNo = 1;
-  Party.Lives = 3;
+  Party.Lives = kStartLives;
   Party.Bombs = 0;
   Party.Score = 0;
   BonusScore = kExtraLifeStep;

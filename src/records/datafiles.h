@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "records/savedgames.h"
+#include "records/scores.h"
 
 namespace vorbalix {
 
@@ -23,7 +24,7 @@ extern uint8_t MON;
 extern uint16_t YEAR;
 
 constexpr long kScoreRecordBytes = 24;
-constexpr long kScoreFileBytes = 240;
+constexpr long kScoreFileBytes = long{kBestCount} * kScoreRecordBytes;
 constexpr long kGamesFileBytes = long{kSlots} * kSlotBytes;  // the slots and nothing else
 constexpr long kLevelRecordBytes = 403;
 

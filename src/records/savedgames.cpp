@@ -15,6 +15,7 @@
 #include "records/scores.h"
 #include "screen/palette.h"
 #include "screen/text.h"
+#include "state/party.h"
 
 namespace vorbalix {
 
@@ -22,7 +23,6 @@ char GameName[kSlots][kSlotNameBytes] = {};
 
 namespace {
 
-constexpr auto kNamePrompt = CP866("Введите имя и нажмите $Enter$");
 constexpr int16_t kListX = 190;
 constexpr int16_t kListY = 50;
 constexpr int16_t kListStep = 12;
@@ -46,8 +46,8 @@ PartyRecord StartState() {
   state.ColorSetNo = 1;
   state.SoundOn = 1;
   state.Hunting = 1;
-  state.Lives = 3;
-  state.Tempo = 18;
+  state.Lives = kStartLives;
+  state.Tempo = kStartTempo;
   state.DotsLeft = 182;
   state.ReleaseTimer = 72;
   state.BonusTimer = 630;

@@ -22,7 +22,6 @@ ScoreEntry Best[kBestCount] = {};
 
 namespace {
 
-constexpr auto kNamePrompt = CP866("Введите имя и нажмите $Enter$");
 constexpr int kNameChars = 11;
 constexpr int16_t kTableTop = 60;
 constexpr int16_t kRowStep = 12;

@@ -57,6 +57,10 @@ constexpr uint8_t EFFECT_FREEZE = 54;
 constexpr uint8_t EFFECT_HIDEWALLS = 56;
 constexpr uint8_t EFFECT_RELEASE = 59;
 
+// A new game's Tempo (ms per frame) and lives.
+constexpr int16_t kStartTempo = 18;
+constexpr uint8_t kStartLives = 3;
+
 extern PartyRecord Party;
 // The score above which the next extra life is given; it moves on by kExtraLifeStep each time.
 constexpr uint32_t kExtraLifeStep = 10000;
