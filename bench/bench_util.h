@@ -107,7 +107,14 @@ class Child {
   bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
              int stdin_fd = -1, bool quiet = true) {
     std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    // The variables given replace the inherited ones of the same name.
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string inherited = *e;
+      bool replaced = false;
+      for (const std::string& v : env)
+        replaced = replaced || inherited.compare(0, v.find('=') + 1, v, 0, v.find('=') + 1) == 0;
+      if (!replaced) environment.push_back(inherited);
+    }
     environment.insert(environment.end(), env.begin(), env.end());
     std::vector<char*> envp, argv;
     for (std::string& e : environment) envp.push_back(e.data());

@@ -49,7 +49,10 @@ class Game {
     offset_ = 0;
     keys_sent_ = 0;
     fs::remove(trace_);
-    return child_.Start(args, env);
+    // The settings file of the benchmark's own, never the player's.
+    std::vector<std::string> all = {"XDG_CONFIG_HOME=" + dir_.string()};
+    all.insert(all.end(), env.begin(), env.end());
+    return child_.Start(args, all);
   }
   rusage Stop() { return child_.Stop(); }
   pid_t pid() const { return child_.pid(); }

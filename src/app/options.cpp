@@ -85,6 +85,12 @@ pointer (the editor reads it, the game does not): mouse X Y, click X Y
 # starts a comment. Headless, the run ends at end, at --max-ms, or when the
 game waits for a key and the script has none left.
 
+The settings file is made on the first run with every setting: scale,
+window, fullscreen, aspect, filter, volume, speaker, pause-when-away,
+gamepad. Options given here override it for one run, --config FILE reads
+another file, and the window's size and fullscreen state are kept there on
+exit. A headless run reads a settings file only with --config.
+
 Exit status: 0; 1 when an output cannot be written; 2 for a bad option, a bad
 script line or a --dir that cannot be made.)";
 
@@ -187,6 +193,11 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
   app.add_flag("--where", options->where,
                "Print the game directory, settings file and data in use");
 
+  // --config FILE: the settings file to read (and make, if missing) instead of
+  // $XDG_CONFIG_HOME/vorbalix/vorbalix.conf; a headless run reads one only when given this.
+  app.add_option("--config", options->config, "Settings file (default: the user's, see below)")
+      ->type_name("FILE");
+
   // --version: the program's version.
   app.set_version_flag("--version", std::string("vorbalix ") + VORBALIX_VERSION,
                        "Print the version and exit");
@@ -200,6 +211,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
   } catch (const CLI::ParseError& error) {
     return {Parsed::kError, std::string("vorbalix: ") + error.what() +
                                 "\nTry 'vorbalix --help' for the options.\n"};
+  }
+  for (const char* setting : {"scale", "aspect", "filter", "fullscreen", "volume", "speaker"}) {
+    if (app.count(std::string("--") + setting) > 0) options->given.insert(setting);
   }
   if (!scale.empty()) options->scale = static_cast<int>(*Decimal(scale, 1, 16));
   if (!volume.empty()) options->volume = static_cast<int>(*Decimal(volume, 0, 100));

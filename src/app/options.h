@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/machine.h"
@@ -30,6 +31,13 @@ struct Options {
   std::string wav;
   std::optional<uint64_t> max_ms;
   bool where = false;  // --where: print where the files are and exit
+  // Settings of the settings file that have no option of their own.
+  std::string config;                       // --config: the settings file (empty: the user's)
+  int window_width = 0, window_height = 0;  // 0: from scale
+  bool pause_when_away = true;
+  bool gamepad = true;
+  // The settings the command line gave ("scale", "fullscreen", ...): the file leaves them alone.
+  std::set<std::string> given;
 };
 
 enum class Parsed {

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "app/gamedir.h"
+#include "app/settings.h"
 #include "game/entry.h"
 #include "platform/headless/headless.h"
 #include "platform/outputs.h"
@@ -51,7 +52,13 @@ platform::sdl::Options WindowOptions(const Options& options,
                                      const platform::sdl::Measuring& measuring) {
   platform::sdl::Options window;
   window.fullscreen = options.fullscreen;
-  window.scale = options.scale;
+  // The size kept from the last run, unless --scale asks for another.
+  const bool kept_size = options.window_width > 0 && options.given.count("scale") == 0;
+  window.scale = kept_size ? 0 : options.scale;
+  window.width = options.window_width;
+  window.height = options.window_height;
+  window.pause_when_away = options.pause_when_away;
+  window.gamepad = options.gamepad;
   window.aspect =
       options.aspect == "1:1" ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3;
   window.filter =
@@ -63,6 +70,18 @@ platform::sdl::Options WindowOptions(const Options& options,
   return window;
 }
 #endif
+
+// The window's fullscreen state and size, kept in the settings file for the next run.
+void RememberTheWindow(const Options& options, const std::filesystem::path& settings) {
+#ifdef VORBALIX_HAVE_SDL
+  platform::sdl::WindowState state;
+  if (options.headless || !platform::sdl::LastWindowState(&state)) return;
+  RememberWindow(settings, {state.fullscreen, state.width, state.height});
+#else
+  (void)options;
+  (void)settings;
+#endif
+}
 
 }  // namespace
 
@@ -148,12 +167,14 @@ int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring)
   }
   const GameDirPlaces places = DefaultPlaces();
   if (options.where) {
-    const fs::path config = UserConfigFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    std::fputs(
-        WhereText(GameDirFor(options.dir, places), config, DataDirInUse(places.sources)).c_str(),
-        stdout);
+    std::fputs(WhereText(GameDirFor(options.dir, places), SettingsFileFor(options),
+                         DataDirInUse(places.sources))
+                   .c_str(),
+               stdout);
     return 0;
   }
+  // Before the game directory: a relative --config is the player's, from where they started.
+  const std::filesystem::path settings = LoadSettings(&options);
   // The script is read and the output names are fixed before the program changes into the game
   // directory: relative names are those of the directory it was started in.
   std::string message;
@@ -177,10 +198,14 @@ int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring)
     std::fputs(message.c_str(), stderr);
     return kBadUsage;
   }
+  // The backend said why in one line: without a display there is no game to play.
+  if (!options.headless && !platform::TheMachine().backend().CanSetGraphicsMode()) return 1;
   // After the backend, so that a window library's own handlers do not replace these.
   InstallStopHandlers();
-  return RunGame(
+  const int status = RunGame(
       options, [] { VorbMain(); }, [] { CloseFiles(); });
+  RememberTheWindow(options, settings);
+  return status;
 }
 
 }  // namespace vorbalix::app

@@ -12,7 +12,8 @@ namespace platform::sdl {
 
 struct Options {
   bool fullscreen = false;
-  int scale = 0;  // window size as a multiple of 320x200 (0: the largest that fits)
+  int scale = 0;              // window size as a multiple of 320x200 (0: the largest that fits)
+  int width = 0, height = 0;  // window size in points, used instead of scale when set
   Aspect aspect = Aspect::k4x3;
   Filter filter = Filter::kSharp;
   int volume = 100;                  // 0..100
@@ -21,7 +22,17 @@ struct Options {
   bool replay = false;               // a script plays into the window: real keys still count
   bool pointer = false;              // the program reads the mouse: its pointer stays visible
   Measuring measuring;
+  bool pause_when_away = true;  // the machine stops while the window is minimised or unfocused
+  bool gamepad = true;          // game controllers give keystrokes
 };
+
+// What the last window was like when it was last seen: fullscreen or not, and its size as a
+// window (not fullscreen, not maximised). False when no window was opened.
+struct WindowState {
+  bool fullscreen = false;
+  int width = 0, height = 0;
+};
+bool LastWindowState(WindowState* state);
 
 // Opens the window and the audio device. Never fails: without a display the backend refuses the
 // graphics mode (the game then ends as it does without VGA) after one line on stderr saying why;

@@ -9,6 +9,10 @@ namespace {
 
 constexpr int kDefaultRefreshHz = 60;
 
+// The state of the last window, for the settings the program keeps on exit.
+bool g_window_seen = false;
+WindowState g_window_state;
+
 // The scaler blends the four bytes of a pixel alike: each channel must be one whole byte.
 bool ByteChannels(const SDL_PixelFormat* f) {
   return f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 &&
@@ -62,21 +66,31 @@ std::unique_ptr<Video> Video::Open(const Options& options, std::string* why) {
   std::unique_ptr<Video> video(new Video());
   video->options_ = options;
   const int logical_h = LogicalHeight(options.aspect);
-  int scale = options.scale;
-  if (scale <= 0) {
-    SDL_Rect usable{0, 0, 1024, 768};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    scale = FittingScale(usable.w, usable.h, options.aspect);
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  int width = 0, height = 0;
+  if (options.width > 0 && options.height > 0 && options.scale <= 0) {
+    // The size kept from the last run, within the screen and never below one picture.
+    width = std::max(std::min(options.width, usable.w), kScreenWidth);
+    height = std::max(std::min(options.height, usable.h), logical_h);
+  } else {
+    const int scale =
+        options.scale > 0 ? options.scale : FittingScale(usable.w, usable.h, options.aspect);
+    width = kScreenWidth * scale;
+    height = logical_h * scale;
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   video->window_ = SDL_CreateWindow("Vorbalix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    kScreenWidth * scale, logical_h * scale, flags);
+                                    width, height, flags);
   if (video->window_ == nullptr) {
     *why = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(video->window_, kScreenWidth / 2, logical_h / 2);
+  // Smaller than one picture, every screen pixel would not have a window pixel.
+  SDL_SetWindowMinimumSize(video->window_, kScreenWidth, logical_h);
+  g_window_seen = true;
+  g_window_state = {options.fullscreen, width, height};
   // The window's own pixels, not a texture of SDL's in an emulated OpenGL: loading and running
   // that costs tens of megabytes and several times the processor time.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -258,8 +272,12 @@ void Video::ScreenPoint(int wx, int wy, int* sx, int* sy) const {
 void Video::WindowChanged() {
   repaint_ = true;
   // The game has no use for the mouse: its pointer stays out of a fullscreen picture.
-  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  const bool full = flags & SDL_WINDOW_FULLSCREEN;
   SDL_ShowCursor(full && !options_.pointer ? SDL_DISABLE : SDL_ENABLE);
+  g_window_state.fullscreen = full;
+  if (!full && (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) == 0)
+    SDL_GetWindowSize(window_, &g_window_state.width, &g_window_state.height);
 }
 
 int64_t Video::RefreshPeriodNs() const {
@@ -269,6 +287,12 @@ int64_t Video::RefreshPeriodNs() const {
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
     hz = mode.refresh_rate;
   return 1'000'000'000 / hz;
+}
+
+bool LastWindowState(WindowState* state) {
+  if (!g_window_seen) return false;
+  *state = g_window_state;
+  return true;
 }
 
 }  // namespace platform::sdl

@@ -1,0 +1,373 @@
+// The settings file: "name = value" lines read at start, made on first run, updated on exit.
+#include "app/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string_view>
+#include <system_error>
+
+#include "app/gamedir.h"
+
+namespace vorbalix::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A settings file is a few hundred bytes; anything past this is not one.
+constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
+constexpr size_t kMaxShownValue = 40;
+
+using Apply = std::function<std::string(const std::string& value, Options* options)>;
+
+struct Setting {
+  const char* name;
+  const char* default_value;
+  const char* comment;
+  Apply apply;  // empty string when the value was taken, else why not
+};
+
+bool Whole(std::string_view text, int low, int high, int* value) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return false;
+  if (v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+std::string Shown(const std::string& value) {
+  std::string shown;
+  for (char c : value.substr(0, kMaxShownValue)) {
+    shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  }
+  if (value.size() > kMaxShownValue) shown += "...";
+  return "'" + shown + "'";
+}
+
+Apply Word(std::vector<std::string> words, std::string Options::*field) {
+  return [words = std::move(words), field](const std::string& value, Options* options) {
+    for (const std::string& w : words) {
+      if (value == w) {
+        options->*field = value;
+        return std::string();
+      }
+    }
+    std::string list;
+    for (const std::string& w : words) list += (list.empty() ? "" : " or ") + w;
+    return Shown(value) + " is not " + list;
+  };
+}
+
+Apply YesNo(bool Options::*field) {
+  return [field](const std::string& value, Options* options) {
+    for (const char* yes : {"yes", "on", "true", "1"}) {
+      if (value == yes) {
+        options->*field = true;
+        return std::string();
+      }
+    }
+    for (const char* no : {"no", "off", "false", "0"}) {
+      if (value == no) {
+        options->*field = false;
+        return std::string();
+      }
+    }
+    return Shown(value) + " is not yes or no";
+  };
+}
+
+std::string ApplyScale(const std::string& value, Options* options) {
+  int scale = 0;
+  if (value == "auto") {
+    options->scale = 0;
+  } else if (Whole(value, 1, 16, &scale)) {
+    options->scale = scale;
+  } else {
+    return Shown(value) + " is not a whole number from 1 to 16 or auto";
+  }
+  return {};
+}
+
+std::string ApplyWindow(const std::string& value, Options* options) {
+  if (value == "auto") {
+    options->window_width = options->window_height = 0;
+    return {};
+  }
+  const size_t x = value.find('x');
+  int w = 0, h = 0;
+  if (x == std::string::npos || !Whole(std::string_view(value).substr(0, x), 1, 32767, &w) ||
+      !Whole(std::string_view(value).substr(x + 1), 1, 32767, &h)) {
+    return Shown(value) + " is not WIDTHxHEIGHT in pixels or auto";
+  }
+  options->window_width = w;
+  options->window_height = h;
+  return {};
+}
+
+std::string ApplyVolume(const std::string& value, Options* options) {
+  if (!Whole(value, 0, 100, &options->volume))
+    return Shown(value) + " is not a whole number from 0 to 100";
+  return {};
+}
+
+const std::vector<Setting>& Settings() {
+  static const std::vector<Setting> settings = {
+      {"scale", "auto",
+       "Window size as a multiple of 320x200 when window is auto: 1-16, or auto for the largest "
+       "that fits",
+       ApplyScale},
+      {"window", "auto",
+       "Window size in pixels, kept from the last run (auto: from scale; --scale overrides it)",
+       ApplyWindow},
+      {"fullscreen", "no", "Start fullscreen: yes or no (Alt+Enter's choice is kept on exit)",
+       YesNo(&Options::fullscreen)},
+      {"aspect", "4:3", "Picture shape: 4:3 as on a monitor of the time, or 1:1 square pixels",
+       Word({"4:3", "1:1"}, &Options::aspect)},
+      {"filter", "sharp",
+       "Pixel scaling: sharp (whole multiples, then smoothed) or nearest (hard pixels)",
+       Word({"sharp", "nearest"}, &Options::filter)},
+      {"volume", "100", "Speaker loudness, 0-100", ApplyVolume},
+      {"speaker", "filtered", "Tone: filtered (a small speaker) or raw (the plain square wave)",
+       Word({"filtered", "raw"}, &Options::speaker)},
+      {"pause-when-away", "yes",
+       "Stop the game while its window is minimised or in the background: yes or no",
+       YesNo(&Options::pause_when_away)},
+      {"gamepad", "yes", "Play with a gamepad (plugged in at any time): yes or no",
+       YesNo(&Options::gamepad)},
+  };
+  return settings;
+}
+
+std::string Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(first, last + 1 - first));
+}
+
+// The name and value of a "name = value" line; false for a blank line or a comment.
+bool SplitLine(std::string_view line, std::string* name, std::string* value, bool* malformed) {
+  *malformed = false;
+  const size_t hash = line.find('#');
+  if (hash != std::string_view::npos) line = line.substr(0, hash);
+  if (Trim(line).empty()) return false;
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) {
+    *malformed = true;
+    return false;
+  }
+  *name = Trim(line.substr(0, equals));
+  *value = Trim(line.substr(equals + 1));
+  return true;
+}
+
+std::vector<std::string_view> Lines(const std::string& text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.emplace_back(text.data() + start, end - start);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The given names a command-line option covers: --scale also chooses the window's size.
+bool Given(const Options& options, const std::string& name) {
+  if (name == "window") return options.given.count("scale") > 0;
+  return options.given.count(name) > 0;
+}
+
+std::string WindowValue(const RememberedWindow& window) {
+  if (window.width <= 0 || window.height <= 0) return "auto";
+  return std::to_string(window.width) + "x" + std::to_string(window.height);
+}
+
+// Reads at most kMaxFileBytes of a regular file; false when it is missing or unreadable.
+bool ReadSmall(const fs::path& file, std::string* text, std::string* why) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *why = errno == ENOENT ? "" : std::generic_category().message(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *why = "not a regular file";
+    return false;
+  }
+  text->clear();
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *why = std::generic_category().message(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text->append(chunk, static_cast<size_t>(n));
+    if (text->size() > kMaxFileBytes) {
+      ::close(fd);
+      *why = "larger than 64 KiB, not a settings file";
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+// Writes `text` to `file` through a new file beside it, so that the old one is whole until the
+// new one is.
+bool WriteWhole(const fs::path& file, const std::string& text) {
+  const fs::path part = file.string() + ".new-" + std::to_string(::getpid());
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool ok = done == text.size() && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok || ::rename(part.c_str(), file.c_str()) != 0) {
+    ::unlink(part.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+fs::path SettingsFileFor(const Options& options) {
+  fs::path file;
+  if (!options.config.empty()) {
+    file = options.config;
+  } else if (!options.headless) {
+    // A headless run is a test or a replay: the player's settings must not change its result.
+    file = UserConfigFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  }
+  if (file.empty()) return {};
+  std::error_code error;
+  return fs::absolute(file, error);
+}
+
+std::string DefaultSettingsText() {
+  std::string text =
+      "# Vorbalix settings, read at every start. A line is \"name = value\"; # starts a comment.\n"
+      "# Options on the command line override these for one run.\n";
+  for (const Setting& s : Settings()) {
+    text += std::string("\n# ") + s.comment + "\n" + s.name + " = " + s.default_value + "\n";
+  }
+  return text;
+}
+
+void ApplySettingsText(const std::string& text, const std::string& name, Options* options,
+                       std::vector<std::string>* problems) {
+  const std::vector<std::string_view> lines = Lines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string where = name + ":" + std::to_string(i + 1) + ": ";
+    std::string key, value;
+    bool malformed = false;
+    if (!SplitLine(lines[i], &key, &value, &malformed)) {
+      if (malformed) problems->push_back(where + "not a setting (name = value)");
+      continue;
+    }
+    const Setting* setting = nullptr;
+    for (const Setting& s : Settings()) {
+      if (key == s.name) setting = &s;
+    }
+    if (setting == nullptr) {
+      problems->push_back(where + "unknown setting " + Shown(key));
+      continue;
+    }
+    // Checked even when the command line overrides it, so that a bad line is always told.
+    Options scratch = *options;
+    const std::string why = setting->apply(value, &scratch);
+    if (!why.empty()) {
+      problems->push_back(where + setting->name + ": " + why);
+    } else if (!Given(*options, setting->name)) {
+      setting->apply(value, options);
+    }
+  }
+}
+
+std::string RememberInText(const std::string& text, const RememberedWindow& window) {
+  const std::pair<std::string, std::string> wanted[] = {
+      {"fullscreen", window.fullscreen ? "yes" : "no"},
+      {"window", WindowValue(window)},
+  };
+  std::vector<std::string> lines;
+  for (std::string_view line : Lines(text)) lines.emplace_back(line);
+  for (const auto& [key, value] : wanted) {
+    int last = -1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string name, old;
+      bool malformed = false;
+      if (SplitLine(lines[i], &name, &old, &malformed) && name == key) last = static_cast<int>(i);
+    }
+    const std::string line = key + " = " + value;
+    if (last >= 0) {
+      lines[static_cast<size_t>(last)] = line;
+    } else {
+      lines.push_back(line);
+    }
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+fs::path LoadSettings(Options* options) {
+  const fs::path file = SettingsFileFor(*options);
+  if (file.empty()) return {};
+  // Messages name the file as the player gave it.
+  const std::string shown = options->config.empty() ? file.string() : options->config;
+  std::error_code error;
+  std::string text, why;
+  if (ReadSmall(file, &text, &why)) {
+    std::vector<std::string> problems;
+    ApplySettingsText(text, shown, options, &problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+    return file;
+  }
+  if (!why.empty()) {
+    std::fprintf(stderr, "vorbalix: cannot read the settings %s: %s\n", shown.c_str(), why.c_str());
+    return {};
+  }
+  // First run: the file with every setting, for the player to edit.
+  fs::create_directories(file.parent_path(), error);
+  if (!WriteWhole(file, DefaultSettingsText())) {
+    std::fprintf(stderr, "vorbalix: cannot make the settings file %s\n", shown.c_str());
+    return {};
+  }
+  return file;
+}
+
+void RememberWindow(const fs::path& file, const RememberedWindow& window) {
+  if (file.empty()) return;
+  std::error_code error;
+  // A settings file kept elsewhere under a link (a dotfiles folder) stays there.
+  fs::path target = fs::canonical(file, error);
+  if (error) target = file;
+  std::string text, why;
+  if (!ReadSmall(target, &text, &why)) text = DefaultSettingsText();
+  const std::string updated = RememberInText(text, window);
+  if (updated == text) return;
+  if (!WriteWhole(target, updated))
+    std::fprintf(stderr, "vorbalix: cannot keep the window's state in %s\n", target.c_str());
+}
+
+}  // namespace vorbalix::app
