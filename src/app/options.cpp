@@ -91,8 +91,9 @@ gamepad. Options given here override it for one run, --config FILE reads
 another file, and the window's size and fullscreen state are kept there on
 exit. A headless run reads a settings file only with --config.
 
-Exit status: 0; 1 when an output cannot be written; 2 for a bad option, a bad
-script line or a --dir that cannot be made.)";
+Exit status: 0; 1 when an output cannot be written or there is no display (or
+it is lost); 2 for a bad option, a bad script line or a --dir that cannot be
+made.)";
 
 }  // namespace
 

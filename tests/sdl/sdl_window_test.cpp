@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -553,6 +555,24 @@ TEST(SdlNoDisplay, RefusesTheGraphicsModeWithOneLine) {
     EXPECT_NE(out.find("no graphics\n"), std::string::npos) << environment << ":\n" << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << environment << ":\n" << out;
   }
+}
+
+// The program itself: no game without a display, and a failure is not reported as success.
+TEST(SdlNoDisplay, ProgramEndsWithStatusOneAndTheReason) {
+  const fs::path home =
+      fs::temp_directory_path() / ("vorbalix-nodisplay-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const std::string command =
+      "cd '" + home.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME='" +
+      home.string() + "' XDG_CONFIG_HOME= XDG_DATA_HOME= SDL_AUDIODRIVER=dummy '" +
+      VORBALIX_EXE "' --dir game 2>err.txt; echo $?";
+  const std::string status = Shell(command);
+  std::ifstream in(home / "err.txt");
+  const std::string err{std::istreambuf_iterator<char>(in), {}};
+  fs::remove_all(home);
+  EXPECT_EQ(status, "1\n") << err;
+  EXPECT_EQ(err, "vorbalix: no display (DISPLAY is not set): the game needs a graphical desktop\n");
 }
 
 double CpuSeconds() {

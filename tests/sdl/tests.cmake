@@ -8,8 +8,9 @@ if(TARGET vorbalix_platform_sdl)
   add_executable(test_sdl ${sdl_test_sources})
   target_link_libraries(test_sdl PRIVATE vorbalix_test_support vorbalix_platform_sdl
                         vorbalix_warnings)
-  add_dependencies(test_sdl sdl_echo)
-  target_compile_definitions(test_sdl PRIVATE SDL_ECHO_EXE="$<TARGET_FILE:sdl_echo>")
+  add_dependencies(test_sdl sdl_echo vorbalix)
+  target_compile_definitions(test_sdl PRIVATE SDL_ECHO_EXE="$<TARGET_FILE:sdl_echo>"
+                             VORBALIX_EXE="$<TARGET_FILE:vorbalix>")
   gtest_discover_tests(test_sdl
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
