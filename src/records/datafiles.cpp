@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "records/gameslot.h"
 #include "records/levels.h"
@@ -35,9 +37,30 @@ namespace {
 constexpr char kDefaultName[] = "Vorbalix   ";
 static_assert(sizeof kDefaultName == 12);
 
+// What start-up finds in the place of top.dat or games.dat. Only a file whose size or content
+// fails the check is damaged; one that cannot be opened or read for another reason (a disk
+// error, no permission, a pipe or a device) is left alone.
+enum class Found : uint8_t { kUsable, kMissing, kDamaged, kLink, kUnusable };
+
 void Close(FILE*& stream) {
   if (stream != nullptr) std::fclose(stream);
   stream = nullptr;
+}
+
+// Closes the stream keeping errno as the failure left it.
+void CloseAfter(FILE*& stream) {
+  const int error = errno;
+  Close(stream);
+  errno = error;
+}
+
+Found NotOpened() {
+  if (errno == ENOENT) return Found::kMissing;
+  return errno == ELOOP ? Found::kLink : Found::kUnusable;
+}
+
+void Say(const std::string& line) {
+  std::fprintf(stderr, "vorbalix: %s\n", line.c_str());
 }
 
 long SizeOf(FILE* stream) {
@@ -46,7 +69,8 @@ long SizeOf(FILE* stream) {
 }
 
 void OpenLevels() {
-  fLevels = std::fopen(kLevelsName, "rb");  // only ever read: a read-only copy serves
+  // Only ever read: a read-only copy serves.
+  fLevels = platform::OpenFile(kLevelsName, platform::FileAccess::kRead);
   const long size = fLevels != nullptr ? SizeOf(fLevels) : -1;
   Levels = size >= kLevelRecordBytes ? static_cast<uint32_t>(size / kLevelRecordBytes) : 0;
   LevelsFile = Levels >= 1 ? 1 : 0;
@@ -56,11 +80,64 @@ void OpenLevels() {
   }
 }
 
-// A file that failed its check is kept under another name, then replaced by `rebuild`.
-uint8_t Rebuild(const char* name, uint8_t (*rebuild)(), uint8_t (*reopen)()) {
-  if (!Replaceable(name)) return 0;
-  if (access(name, F_OK) == 0 && !KeepDamagedCopy(name)) return 0;
-  return rebuild() ? reopen() : 0;
+Found FindScore() {
+  Close(fScore);
+  fScore = platform::OpenFile(kScoreName, platform::FileAccess::kUpdate);
+  if (fScore == nullptr) return NotOpened();
+  if (std::fseek(fScore, 0, SEEK_SET) != 0) {
+    CloseAfter(fScore);
+    return Found::kUnusable;
+  }
+  for (ScoreEntry& entry : Best) {
+    uint8_t record[kScoreRecordBytes];
+    if (std::fread(record, 1, sizeof record, fScore) != sizeof record) {
+      const bool failed = std::ferror(fScore) != 0;
+      CloseAfter(fScore);
+      return failed ? Found::kUnusable : Found::kDamaged;
+    }
+    entry = UnpackScoreEntry(record);
+  }
+  return Found::kUsable;
+}
+
+Found FindGames() {
+  Close(fGames);
+  fGames = platform::OpenFile(kGamesName, platform::FileAccess::kUpdate);
+  if (fGames == nullptr) return NotOpened();
+  const long size = SizeOf(fGames);
+  if (size == kGamesFileBytes) return Found::kUsable;
+  CloseAfter(fGames);
+  return size < 0 ? Found::kUnusable : Found::kDamaged;
+}
+
+// The usable flag for what `found` says: a damaged file is kept under another name and a link
+// taken out of the way, then both are made anew by `rebuild`, as a missing one is.
+uint8_t Settle(const char* name, const char* without, Found found, uint8_t (*rebuild)(),
+               uint8_t (*reopen)()) {
+  const std::string file = name;
+  switch (found) {
+    case Found::kUsable:
+      return 1;
+    case Found::kUnusable:
+      Say("cannot use " + file + " (" + platform::FileFault(errno) + "); playing without " +
+          without);
+      return 0;
+    case Found::kLink:
+      Say(file + " is a symbolic link; the game puts a file of its own in its place");
+      break;
+    case Found::kDamaged:
+      if (!Replaceable(name) || !KeepDamagedCopy(name)) {
+        Say("cannot keep a copy of the damaged " + file + "; it stays as it is, and the game " +
+            "plays without " + without);
+        return 0;
+      }
+      break;
+    case Found::kMissing:
+      break;
+  }
+  if (rebuild() && reopen()) return 1;
+  Say("cannot make " + file + "; playing without " + without);
+  return 0;
 }
 
 // Rebuilt files leave nothing half-written behind; a leftover of a stopped rebuild goes.
@@ -80,22 +157,7 @@ void GetDate() {
 }
 
 uint8_t ReadScore() {
-  Close(fScore);
-  fScore = std::fopen(kScoreName, "r+b");
-  if (fScore == nullptr) return 0;
-  if (std::fseek(fScore, 0, SEEK_SET) != 0) {
-    Close(fScore);
-    return 0;
-  }
-  for (ScoreEntry& entry : Best) {
-    uint8_t record[kScoreRecordBytes];
-    if (std::fread(record, 1, sizeof record, fScore) != sizeof record) {
-      Close(fScore);
-      return 0;
-    }
-    entry = UnpackScoreEntry(record);
-  }
-  return 1;
+  return FindScore() == Found::kUsable ? 1 : 0;
 }
 
 uint8_t WriteScore() {
@@ -116,14 +178,7 @@ uint8_t WriteScore() {
 }
 
 uint8_t ReadGames() {
-  Close(fGames);
-  fGames = std::fopen(kGamesName, "r+b");
-  if (fGames == nullptr) return 0;
-  if (SizeOf(fGames) != kGamesFileBytes) {
-    Close(fGames);
-    return 0;
-  }
-  return 1;
+  return FindGames() == Found::kUsable ? 1 : 0;
 }
 
 uint8_t WriteGames() {
@@ -138,11 +193,9 @@ uint8_t WriteGames() {
 void OpenFiles() {
   RemoveLeftovers();
   OpenLevels();
-  ScoreFile = ReadScore();
-  if (!ScoreFile) ScoreFile = Rebuild(kScoreName, WriteScore, ReadScore);
+  ScoreFile = Settle(kScoreName, "the score table", FindScore(), WriteScore, ReadScore);
   RecoverJournal(kGamesName);
-  GamesFile = ReadGames();
-  if (!GamesFile) GamesFile = Rebuild(kGamesName, WriteGames, ReadGames);
+  GamesFile = Settle(kGamesName, "saved games", FindGames(), WriteGames, ReadGames);
   ColorsFile = ReadColors();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "draw/mazedraw.h"
+#include "platform/files.h"
 #include "platform/little_endian.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
@@ -50,7 +51,7 @@ void LoadColors() {
 
 uint8_t ReadColors() {
   if (fColors != nullptr) std::fclose(fColors);
-  fColors = std::fopen(kColorsName, "rb");
+  fColors = platform::OpenFile(kColorsName, platform::FileAccess::kRead);
   if (fColors == nullptr) return 0;
   long size = 0;
   if (std::fseek(fColors, 0, SEEK_END) == 0) size = std::ftell(fColors);

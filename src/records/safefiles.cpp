@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/little_endian.h"
 #include "records/datafiles.h"
 
@@ -23,6 +24,9 @@ namespace {
 
 constexpr uint8_t kJournalMagic[4] = {'V', 'X', 'J', '1'};
 static_assert(kJournalBytes == sizeof(kJournalMagic) + 2 + size_t{kSlotBytes} + 4);
+// The most of a damaged file that is kept: far more than five slots or a score table with its
+// tail, far less than a file of any size would make the game write at every start.
+constexpr size_t kKeptBytes = 64 * 1024;
 
 void Reached(WritePoint point) {
   if (OnWritePoint != nullptr) OnWritePoint(point);
@@ -64,7 +68,7 @@ bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size, mod
 }
 
 bool ReadWholeFile(const char* name, std::vector<uint8_t>& out, size_t limit) {
-  FILE* file = std::fopen(name, "rb");
+  FILE* file = platform::OpenFile(name, platform::FileAccess::kRead);
   if (file == nullptr) return false;
   out.clear();
   uint8_t chunk[4096];
@@ -78,16 +82,18 @@ bool ReadWholeFile(const char* name, std::vector<uint8_t>& out, size_t limit) {
   return ok;
 }
 
-// Copies the whole of `source` into a new file (O_EXCL), synced; errno EEXIST when taken.
-bool CopyIntoNewFile(int source, const std::string& name, mode_t mode) {
+// Copies the first `limit` bytes of `source` into a new file (O_EXCL), synced; errno EEXIST
+// when taken.
+bool CopyIntoNewFile(int source, const std::string& name, mode_t mode, size_t limit) {
   const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
   if (fd < 0) return false;
   bool ok = lseek(source, 0, SEEK_SET) == 0;
   uint8_t chunk[1 << 16];
   ssize_t n = 0;
-  while (ok && (n = read(source, chunk, sizeof chunk)) != 0) {
+  while (ok && limit > 0 && (n = read(source, chunk, std::min(sizeof chunk, limit))) != 0) {
     if (n < 0 && errno == EINTR) continue;
     ok = n > 0 && WriteAll(fd, chunk, static_cast<size_t>(n));
+    if (ok) limit -= static_cast<size_t>(n);
   }
   ok = ok && fsync(fd) == 0;
   close(fd);
@@ -128,8 +134,10 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
 }
 
 bool Replaceable(const char* name) {
-  if (access(name, F_OK) != 0) return errno == ENOENT;
-  const int fd = open(name, O_WRONLY | O_NONBLOCK);  // a pipe without a reader must not block
+  struct stat info {};
+  if (lstat(name, &info) != 0) return errno == ENOENT;
+  if (S_ISLNK(info.st_mode)) return true;  // the link itself is replaced, never its target
+  const int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW);  // a pipe must not block
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -139,7 +147,7 @@ bool ReplaceFile(const char* name, const uint8_t* data, size_t size) {
   if (!Replaceable(name)) return false;
   mode_t mode = 0666;
   struct stat old {};
-  const bool existed = stat(name, &old) == 0;
+  const bool existed = lstat(name, &old) == 0 && S_ISREG(old.st_mode);
   if (existed) mode = old.st_mode & 07777;
   const std::string temp = std::string(name) + ".tmp";
   unlink(temp.c_str());  // a leftover of an interrupted replacement holds nothing of value
@@ -156,15 +164,20 @@ bool ReplaceFile(const char* name, const uint8_t* data, size_t size) {
 }
 
 bool KeepDamagedCopy(const char* name) {
-  const int source = open(name, O_RDONLY);
+  // Only a regular file in its own place is kept: never what a link points at, never a device.
+  const int source = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (source < 0) return false;
   struct stat old {};
-  const mode_t mode = fstat(source, &old) == 0 ? (old.st_mode & 0777) : 0666;
+  if (fstat(source, &old) != 0 || !S_ISREG(old.st_mode)) {
+    close(source);
+    return false;
+  }
+  const mode_t mode = old.st_mode & 0777;
   // The copy is made whole under a temporary name first and only then linked to the first free
   // kept name, so that a kill during the copy never leaves a kept copy cut short.
   const std::string temp = std::string(name) + ".tmp";
   unlink(temp.c_str());
-  const bool copied = CopyIntoNewFile(source, temp, mode);
+  const bool copied = CopyIntoNewFile(source, temp, mode, kKeptBytes);
   close(source);
   if (!copied) return false;
   const std::string base = std::string(name) + ".damaged";
@@ -211,7 +224,7 @@ void RecoverJournal(const char* games_name) {
   if (!ReadWholeFile(kJournalName, journal, kJournalBytes)) return;
   const int slot = CheckJournal(journal);
   if (slot >= 0) {
-    FILE* games = std::fopen(games_name, "r+b");
+    FILE* games = platform::OpenFile(games_name, platform::FileAccess::kUpdate);
     if (games == nullptr) return;  // kept for a later start that can apply it
     const bool sized = std::fseek(games, 0, SEEK_END) == 0 && std::ftell(games) == kGamesFileBytes;
     const bool applied = sized && WriteSlotInPlace(games, slot, journal.data() + 6);

@@ -35,8 +35,9 @@ bool Replaceable(const char* name);
 // `name` then holds its old content.
 bool ReplaceFile(const char* name, const uint8_t* data, size_t size);
 
-// Copies the file under the first free name of name.damaged, name.damaged1, name.damaged2, ...
-// and syncs it. False when the copy could not be made.
+// Copies the first 64 KiB of the file under the first free name of name.damaged,
+// name.damaged1, name.damaged2, ... and syncs it. False when the copy could not be made, or
+// when `name` is not a regular file (a symbolic link, a device, a pipe).
 bool KeepDamagedCopy(const char* name);
 
 // Writes one slot of games.dat in place at offset kSlotBytes x slot, behind a journal.

@@ -8,6 +8,7 @@
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
 #include "platform/little_endian.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
@@ -89,7 +90,7 @@ void SaveScoreTable() {
     return;
   }
   std::fclose(fScore);
-  fScore = std::fopen(kScoreName, "r+b");
+  fScore = platform::OpenFile(kScoreName, platform::FileAccess::kUpdate);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "screen/spell_bytes.h"
 
@@ -135,7 +136,7 @@ void setpalette(int16_t entry, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void ReadPalette() {
-  std::FILE* file = std::fopen("palette.dat", "rb");
+  std::FILE* file = platform::OpenFile("palette.dat", platform::FileAccess::kRead);
   if (file == nullptr) return;
   // A short file replaces only the start of Table; the palette is set all the same.
   std::fread(Table, 1, sizeof Table, file);

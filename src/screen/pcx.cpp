@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/little_endian.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
@@ -135,7 +136,7 @@ void DecodePixels(Input& input, std::vector<uint8_t>& line) {
 }  // namespace
 
 uint8_t ReadPCX(const char* name) {
-  std::FILE* file = std::fopen(name, "rb");
+  std::FILE* file = platform::OpenFile(name, platform::FileAccess::kRead);
   if (file == nullptr) return PCX_NO_FILE;
   std::vector<uint8_t> input_buffer;
   std::vector<uint8_t> line;

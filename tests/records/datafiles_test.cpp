@@ -1,5 +1,8 @@
 // The data files at start-up: sizes, default contents, kept copies, rebuilds that survive a kill.
 #include <grp.h>
+#include <sys/resource.h>
+
+#include <cerrno>
 
 #include "records/levels.h"
 #include "records_fixture.h"
@@ -205,6 +208,169 @@ TEST_F(DataFiles, KilledDuringARebuildLeavesTheOldFileWhole) {
       EXPECT_EQ(ScoreFile, 1);
       EXPECT_EQ(GamesFile, 1);
     }
+  }
+}
+
+// The disk's answer to the first open of one file: the open fails, or the stream it gives
+// fails its reads or its seeks, each with EIO. Later opens reach the disk.
+enum class Fails { kOpen, kRead, kSeek };
+struct Fault {
+  std::string name;
+  Fails how = Fails::kOpen;
+  int opens = 0;
+};
+Fault fault;
+
+ssize_t ReadFails(void*, char*, size_t) {
+  errno = EIO;
+  return -1;
+}
+int SeekToStart(void*, off64_t* offset, int whence) {
+  if (whence != SEEK_SET || *offset != 0) return errno = EIO, -1;
+  return 0;
+}
+int SeekFails(void*, off64_t*, int) {
+  errno = EIO;
+  return -1;
+}
+
+std::FILE* FaultyOpen(const char* name, platform::FileAccess access) {
+  if (name != fault.name || fault.opens++ > 0) return platform::OpenFileOnDisk(name, access);
+  if (fault.how == Fails::kOpen) {
+    errno = EIO;
+    return nullptr;
+  }
+  cookie_io_functions_t io{};
+  io.read = ReadFails;
+  io.seek = fault.how == Fails::kSeek ? SeekFails : SeekToStart;
+  return fopencookie(nullptr, "r+", io);
+}
+
+size_t Lines(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(DataFiles, AFailedOpenOrReadLeavesAnIntactFileAlone) {
+  struct Case {
+    const char* name;
+    Fails how;
+  };
+  const Case cases[] = {{"top.dat", Fails::kOpen},
+                        {"top.dat", Fails::kRead},
+                        {"games.dat", Fails::kOpen},
+                        {"games.dat", Fails::kSeek}};
+  const Bytes top = Counting(240, 1);
+  const Bytes games = Counting(2515, 7);
+  for (const Case& c : cases) {
+    const bool is_top = std::string(c.name) == "top.dat";
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(c.how)));
+    ResetState();
+    ClearDirectory();
+    WriteBytes("top.dat", top);
+    WriteBytes("games.dat", games);
+    fault = {c.name, c.how, 0};
+    platform::FileOpener = FaultyOpen;
+    ::testing::internal::CaptureStderr();
+    OpenFiles();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // The failing file is not used and not touched; the other one is.
+    EXPECT_EQ(is_top ? ScoreFile : GamesFile, 0);
+    EXPECT_EQ(is_top ? GamesFile : ScoreFile, 1);
+    EXPECT_EQ(ReadBytes("top.dat"), top);
+    EXPECT_EQ(ReadBytes("games.dat"), games);
+    EXPECT_FALSE(Exists(std::string(c.name) + ".damaged"));
+    EXPECT_EQ(Lines(said), 1u) << said;
+    EXPECT_NE(said.find(c.name), std::string::npos) << said;
+    EXPECT_NE(said.find("Input/output error"), std::string::npos) << said;
+
+    // Once the disk answers again, the next start finds the file as it was.
+    CloseFiles();
+    platform::FileOpener = platform::OpenFileOnDisk;
+    ::testing::internal::CaptureStderr();
+    OpenFiles();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ScoreFile, 1);
+    EXPECT_EQ(GamesFile, 1);
+    EXPECT_EQ(Best[0].Points, 0x100F0E0Du);  // bytes 12-15 of top.dat
+  }
+}
+
+// A pipe, a device or a directory under the name of a record file is not the game's: it is
+// neither read (a pipe would never answer), kept, nor replaced.
+TEST_F(DataFiles, WhatIsNotARegularFileIsLeftAloneWithoutWaiting) {
+  for (const char* name : {"top.dat", "games.dat"}) {
+    for (const bool pipe : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (pipe ? " pipe" : " directory"));
+      ResetState();
+      ClearDirectory();
+      ASSERT_EQ(pipe ? mkfifo(name, 0644) : mkdir(name, 0755), 0);
+      const int status = InChild([name] {
+        alarm(10);  // a start-up that waits on the pipe ends here
+        ::testing::internal::CaptureStderr();
+        OpenFiles();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (Lines(said) != 1 || said.find(name) == std::string::npos) return 9;
+        return ScoreFile * 10 + GamesFile;
+      });
+      EXPECT_EQ(status, std::string(name) == "top.dat" ? 1 : 10) << "ScoreFile * 10 + GamesFile";
+      struct stat info {};
+      ASSERT_EQ(lstat(name, &info), 0);
+      EXPECT_EQ(pipe ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode), true);
+      EXPECT_FALSE(Exists(std::string(name) + ".damaged"));
+    }
+  }
+}
+
+TEST_F(DataFiles, KeptCopyOfAHugeDamagedFileIsItsFirst64KiB) {
+  const Bytes start = Counting(4096, 3);
+  WriteBytes("games.dat", start);
+  ASSERT_EQ(truncate("games.dat", 512 << 20), 0);  // sparse: 512 MiB that take no room
+  OpenFiles();
+  EXPECT_EQ(GamesFile, 1);
+  EXPECT_EQ(ReadBytes("games.dat"), DefaultGames());
+  const Bytes kept = ReadBytes("games.dat.damaged");
+  ASSERT_EQ(kept.size(), 64u << 10);
+  EXPECT_EQ(Slice(kept, 0, 4096), start);
+  EXPECT_EQ(Slice(kept, 4096, 4096), Bytes(4096, 0));
+}
+
+// A record file that is a symbolic link is never read, copied or written through: the link is
+// replaced by a file of the game's own and what it points at stays as it was.
+TEST_F(DataFiles, ASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
+  struct Case {
+    const char* name;
+    const char* target;
+  };
+  const Case cases[] = {{"games.dat", "elsewhere/table"},
+                        {"games.dat", "/dev/zero"},
+                        {"top.dat", "elsewhere/table"},
+                        {"top.dat", "/dev/zero"},
+                        {"games.dat", "elsewhere/missing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " -> " + c.target);
+    ResetState();
+    ClearDirectory();
+    std::filesystem::create_directory("elsewhere");
+    const Bytes outside = Counting(3000, 5);
+    WriteBytes("elsewhere/table", outside);
+    ASSERT_EQ(symlink(c.target, c.name), 0);
+    const int status = InChild([] {
+      // A start-up that copies from /dev/zero is stopped at 1 MiB, or after 20 seconds.
+      const rlimit limit{1 << 20, 1 << 20};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      alarm(20);
+      ::testing::internal::CaptureStderr();
+      OpenFiles();
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      if (Lines(said) != 1 || said.find("symbolic link") == std::string::npos) return 9;
+      return ScoreFile * 10 + GamesFile;
+    });
+    EXPECT_EQ(status, 11) << "ScoreFile * 10 + GamesFile";
+    EXPECT_FALSE(std::filesystem::is_symlink(c.name));
+    EXPECT_EQ(ReadBytes(c.name), std::string(c.name) == "top.dat" ? DefaultTop() : DefaultGames());
+    EXPECT_EQ(ReadBytes("elsewhere/table"), outside);
+    EXPECT_FALSE(Exists("elsewhere/missing"));
+    EXPECT_FALSE(Exists(std::string(c.name) + ".damaged"));
   }
 }
 

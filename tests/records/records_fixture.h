@@ -22,6 +22,7 @@
 #include "draw/mazedraw.h"
 #include "game/program_state.h"
 #include "headless_test.h"
+#include "platform/files.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 #include "records/savedgames.h"
@@ -58,6 +59,7 @@ class RecordsTest : public HeadlessTest {
   void TearDown() override {
     CloseFiles();
     OnWritePoint = nullptr;
+    platform::FileOpener = platform::OpenFileOnDisk;
     std::filesystem::current_path(old_dir_);
     std::error_code ignored;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);

@@ -141,6 +141,25 @@ TEST_F(ScoreTable, NameEntryWritesTheWholeTableToDiskAtOnce) {
   EXPECT_FALSE(Exists("top.dat.tmp"));
 }
 
+// A top.dat planted as a link to a big file elsewhere: the name entry never reaches that file.
+TEST_F(ScoreTable, NameEntryNeverWritesThroughASymbolicLink) {
+  std::filesystem::create_directory("elsewhere");
+  const Bytes outside = Counting((1 << 20) + 240, 1);
+  WriteBytes("elsewhere/big", outside);
+  ASSERT_EQ(symlink("elsewhere/big", "top.dat"), 0);
+  ::testing::internal::CaptureStderr();
+  OpenFiles();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("symbolic link"), std::string::npos);
+  WritePicture("best.dat");
+  Party.Score = 1234;
+  Keys({Char('B'), Char('o'), Char('b'), kEnter});
+  WriteScoreTable();
+  EXPECT_EQ(ReadBytes("elsewhere/big"), outside);
+  EXPECT_FALSE(std::filesystem::is_symlink("top.dat"));
+  ASSERT_EQ(TopDat().size(), 10u);
+  EXPECT_STREQ(TopDat()[0].PlayerName, "Bob");
+}
+
 TEST_F(ScoreTable, KilledWhileTheTableIsWrittenLeavesTheOldTable) {
   OpenFiles();
   const Bytes before = ReadBytes("top.dat");
