@@ -618,3 +618,89 @@ TEST_F(SdlWindowTest, WaitsKeepTheWallClockAndSleep) {
 
 }  // namespace
 }  // namespace platform::sdl
+
+namespace platform::sdl {
+namespace {
+
+// The keystrokes waiting in the machine's buffer, as "[SSCC]" each.
+std::string TakeKeys() {
+  std::string keys;
+  while (TheMachine().key_count() > 0) {
+    const Keystroke k = ReadKey();
+    char item[16];
+    std::snprintf(item, sizeof item, "[%02X%02X]", k.scan, k.chr);
+    keys += item;
+  }
+  return keys;
+}
+
+// A gamepad plugged in while the game runs: SDL's virtual joystick stands in for the device.
+TEST_F(SdlWindowTest, VirtualGamepadPluggedInGivesKeystrokes) {
+  Options options;
+  options.scale = 1;
+  InstallMachine(std::make_unique<Machine>(MakeBackend(options), MachineOptions{}, Script{}));
+  SetMode(kModeGraphics);
+  ASSERT_EQ(GetMode(), kModeGraphics);
+  Delay(100);
+  // SDL passes a gamepad's events only to a program whose window has the focus.
+  std::string id = Shell("xdotool search --sync --name '^Vorbalix$' 2>/dev/null | head -n 1");
+  while (!id.empty() && id.back() == '\n') id.pop_back();
+  ASSERT_FALSE(id.empty());
+  Shell("xdotool windowfocus --sync " + id);
+  Delay(300);
+
+  const auto plug = [] {
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    EXPECT_NE(stick, nullptr) << SDL_GetError();
+    Delay(50);
+    return std::make_pair(index, stick);
+  };
+  const auto press = [](SDL_Joystick* stick, SDL_GameControllerButton button) {
+    SDL_JoystickSetVirtualButton(stick, button, 1);
+    Delay(40);
+    SDL_JoystickSetVirtualButton(stick, button, 0);
+    Delay(40);
+  };
+  const auto tilt = [](SDL_Joystick* stick, SDL_GameControllerAxis axis, int16_t value) {
+    SDL_JoystickSetVirtualAxis(stick, axis, value);
+    Delay(40);
+  };
+
+  auto [index, stick] = plug();
+  ASSERT_NE(stick, nullptr);
+  EXPECT_EQ(TakeKeys(), "") << "plugging in gives no key";
+  for (SDL_GameControllerButton b :
+       {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X,
+        SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_DPAD_UP,
+        SDL_CONTROLLER_BUTTON_DPAD_RIGHT})
+    press(stick, b);
+  EXPECT_EQ(TakeKeys(), "[1C0D][011B][3920][1970][3B00][4800][4D00]");
+
+  // The stick held left for a while is one keystroke; back through the middle and down is one.
+  tilt(stick, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+  Delay(600);
+  tilt(stick, SDL_CONTROLLER_AXIS_LEFTX, -31000);
+  tilt(stick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  tilt(stick, SDL_CONTROLLER_AXIS_LEFTY, 3000);
+  tilt(stick, SDL_CONTROLLER_AXIS_LEFTY, 32767);
+  tilt(stick, SDL_CONTROLLER_AXIS_LEFTY, 0);
+  EXPECT_EQ(TakeKeys(), "[4B00][5000]");
+
+  // Unplugged and plugged in again: it still works.
+  SDL_JoystickClose(stick);
+  SDL_JoystickDetachVirtual(index);
+  Delay(50);
+  auto [again, stick2] = plug();
+  ASSERT_NE(stick2, nullptr);
+  press(stick2, SDL_CONTROLLER_BUTTON_B);
+  EXPECT_EQ(TakeKeys(), "[011B]");
+  SDL_JoystickClose(stick2);
+  SDL_JoystickDetachVirtual(again);
+  headless::Start();
+}
+
+}  // namespace
+}  // namespace platform::sdl

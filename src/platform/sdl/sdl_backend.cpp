@@ -8,12 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/outputs.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_pad.h"
 #include "platform/sdl/sdl_quiet.h"
 #include "platform/sdl/sdl_time.h"
 #include "platform/sdl/sdl_video.h"
@@ -28,6 +30,9 @@ constexpr int64_t kEventWaitMarginNs = 2 * kNsPerMs;
 // How long one sleep lasts when nothing is due: events wake it at once, a signal's stop request
 // is seen within this time.
 constexpr int64_t kIdleSleepNs = 250 * kNsPerMs;
+// With a gamepad plugged in SDL must poll it (its event wait would wake every millisecond): the
+// backend looks at it this often instead.
+constexpr int64_t kPadPollNs = 10 * kNsPerMs;
 // Two presents lie at least this share of a display refresh apart.
 constexpr int kPresentGapPercent = 90;
 constexpr int kMaxScreenshots = 1000;
@@ -87,6 +92,8 @@ class SdlBackend final : public Backend {
   void TraceWait(const Machine& machine, uint64_t until_us, int64_t now_ns);
   bool Pump(Machine& machine, uint64_t until_us);
   void Handle(const SDL_Event& event);
+  void OpenGamepads();
+  void Gamepad(const SDL_Event& event);
   void Mouse(const SDL_Event& event);
   bool Deliver(Machine& machine, uint64_t at_us);
   void PresentIfDue(const Machine& machine, int64_t now_ns);
@@ -102,6 +109,8 @@ class SdlBackend final : public Backend {
   bool clock_started_ = false;
   KeyTranslator keys_;
   std::vector<KeyOutput> outputs_;
+  GamepadTranslator pad_keys_;
+  std::map<SDL_JoystickID, SDL_GameController*> pads_;
   std::vector<PointerEvent> pointer_;  // mouse events of this pump, in screen pixels
   uint8_t buttons_ = 0;
   int64_t present_gap_ns_ = 0;
@@ -125,6 +134,7 @@ SdlBackend::SdlBackend(const Options& options) : options_(options) {
     return;  // the game ends at once: no sound to play
   }
   present_gap_ns_ = video_->RefreshPeriodNs() * kPresentGapPercent / 100;
+  OpenGamepads();
   // The sound device opens after the first picture is up: finding it (or finding that there
   // is none) can take a tenth of a second.
   audio_pending_ = true;
@@ -132,6 +142,7 @@ SdlBackend::SdlBackend(const Options& options) : options_(options) {
 
 SdlBackend::~SdlBackend() {
   if (trace_ != nullptr) std::fclose(trace_);
+  for (const auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
   audio_.reset();
   video_.reset();
   SDL_Quit();
@@ -147,6 +158,44 @@ void SdlBackend::OpenAudio() {
   std::string no_sound;
   audio_ = Audio::Open(options_.volume, options_.raw_speaker, &no_sound);
   if (audio_ == nullptr) Note(no_sound);
+}
+
+// Gamepads present now and plugged in later arrive as SDL_CONTROLLERDEVICEADDED events.
+void SdlBackend::OpenGamepads() {
+  if (!options_.gamepad) return;
+  QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    Note(std::string("no gamepads: ") + SDL_GetError());
+}
+
+void SdlBackend::Gamepad(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (pads_.count(id) == 0) {
+          pads_[id] = pad;
+        } else {
+          SDL_GameControllerClose(pad);  // opened twice: SDL counts the references
+        }
+      }
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto it = pads_.find(event.cdevice.which); it != pads_.end()) {
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+      }
+      pad_keys_.Removed(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      pad_keys_.Button(event.cbutton.which, event.cbutton.button, outputs_);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      pad_keys_.Axis(event.caxis.which, event.caxis.axis, event.caxis.value, outputs_);
+      break;
+    default:
+      break;
+  }
 }
 
 void SdlBackend::StartClock(const Machine& machine) {
@@ -272,6 +321,12 @@ void SdlBackend::Handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP:
       Mouse(event);
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION:
+      Gamepad(event);
+      break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       if (video_ != nullptr) video_->ResetTextures();
@@ -339,6 +394,10 @@ int64_t SdlBackend::NextPresentNs() const {
 void SdlBackend::SleepUntil(int64_t wake_ns) {
   const int64_t now = MonotonicNs();
   if (wake_ns <= now) return;
+  if (options_.gamepad && SDL_NumJoysticks() > 0) {
+    SleepUntilNs(std::min(wake_ns, now + kPadPollNs));
+    return;
+  }
   if (video_ != nullptr && wake_ns - now > kEventWaitMarginNs) {
     const int64_t ms = (wake_ns - now - kEventWaitMarginNs / 2) / kNsPerMs;
     woken_ = SDL_WaitEventTimeout(&woken_event_, static_cast<int>(std::max<int64_t>(ms, 1))) == 1;
