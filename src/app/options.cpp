@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
+
+#include "platform/virtual_ms.h"
 
 namespace vorbalix::app {
 namespace {
@@ -94,6 +94,31 @@ exit. A headless run reads a settings file only with --config.
 Exit status: 0; 1 when an output cannot be written or there is no display (or
 it is lost); 2 for a bad option, a bad script line or a --dir that cannot be
 made.)";
+
+// A script file read whole. A read that fails (an I/O error, a directory) or a file longer than
+// any recording of a session (a device that never ends, say) is refused with a message.
+bool ReadScriptFile(const std::string& path, std::string* text, std::string* message) {
+  constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+  std::FILE* const file = std::fopen(path.c_str(), "rb");
+  bool ok = file != nullptr;
+  char block[1 << 16];
+  while (ok && text->size() <= kMaxScriptBytes) {
+    const size_t got = std::fread(block, 1, sizeof block, file);
+    text->append(block, got);
+    if (got < sizeof block) break;
+  }
+  ok = ok && std::ferror(file) == 0;
+  if (file != nullptr) std::fclose(file);
+  if (!ok) {
+    *message = "vorbalix: cannot read the script " + path + "\n";
+    return false;
+  }
+  if (text->size() > kMaxScriptBytes) {
+    *message = "vorbalix: the script " + path + " is longer than 64 MiB\n";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -184,11 +209,11 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
   app.add_option("--wav", options->wav, "At the end, write the sound as 48 kHz WAV")
       ->type_name("FILE");
 
-  // --max-ms N: end the run at N ms of virtual time; headless default: 600,000 ms after the
-  // script's last event.
+  // --max-ms N: end the run at N ms of virtual time (at most 10^12, as in a script); headless
+  // default: 600,000 ms after the script's last event.
   app.add_option("--max-ms", max_ms, "End at N virtual ms (headless: last event + 600000)")
       ->type_name("N")
-      ->check(DecimalIn(1, UINT64_MAX / 1000));
+      ->check(DecimalIn(1, platform::kLatestMs));
 
   // --where: print the game directory, the settings file and the data directory, then exit.
   app.add_flag("--where", options->where,
@@ -220,7 +245,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
   if (!volume.empty()) options->volume = static_cast<int>(*Decimal(volume, 0, 100));
   if (!seed.empty()) options->seed = static_cast<uint32_t>(*Decimal(seed, 0, UINT32_MAX));
   if (!tick.empty()) options->tick = static_cast<uint16_t>(*Decimal(tick, 0, 65535));
-  if (!max_ms.empty()) options->max_ms = *Decimal(max_ms, 1, UINT64_MAX / 1000);
+  if (!max_ms.empty()) options->max_ms = *Decimal(max_ms, 1, platform::kLatestMs);
   if (!date.empty()) options->date = platform::ParseDate(date);
   return {};
 }
@@ -235,14 +260,8 @@ void AnchorPaths(const std::filesystem::path& start, Options* options) {
 }
 
 bool LoadScript(const std::string& path, platform::Script* script, std::string* message) {
-  std::error_code error_code;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, error_code)) in.open(path, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  if (!in.is_open() || in.bad()) {
-    *message = "vorbalix: cannot read the script " + path + "\n";
-    return false;
-  }
+  std::string text;
+  if (!ReadScriptFile(path, &text, message)) return false;
   platform::ScriptError error;
   if (!platform::ParseScript(text, script, &error)) {
     *message = path + ":" + std::to_string(error.line) + ": " + error.message + "\n";
@@ -280,6 +299,7 @@ platform::MachineOptions MachineOptionsFor(const Options& options, const platfor
   machine.tick =
       options.tick.value_or(script.tick.value_or(options.headless ? 0 : now.tick_of_day));
   machine.record = !options.record.empty();
+  machine.log_sound = !options.sound_log.empty() || !options.wav.empty();
   if (options.max_ms) {
     machine.max_us = *options.max_ms * 1000;
   } else if (options.headless) {

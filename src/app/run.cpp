@@ -40,13 +40,6 @@ void OnStopSignal(int signal_number) {
   platform::RequestStop();
 }
 
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  return !out.fail();
-}
-
 #ifdef VORBALIX_HAVE_SDL
 platform::sdl::Options WindowOptions(const Options& options,
                                      const platform::sdl::Measuring& measuring) {
@@ -128,7 +121,8 @@ bool WriteOutputs(const Options& options, const platform::Machine& machine) {
           "screenshot", options.screenshot);
   }
   if (!options.record.empty()) {
-    check(WriteText(options.record, machine.FormatRecording()), "recording", options.record);
+    check(platform::WriteTextFile(options.record, machine.FormatRecording()), "recording",
+          options.record);
   }
   if (!options.sound_log.empty()) {
     check(platform::WriteSoundLog(options.sound_log, machine.sound_log()), "sound log",
@@ -154,7 +148,9 @@ int RunGame(const Options& options, const std::function<void()>& game,
     status = 1;
   }
   close_files();
-  if (!WriteOutputs(options, platform::TheMachine()) && status == 0) status = 1;
+  const platform::Machine& machine = platform::TheMachine();
+  // A screenshot the script asked for and could not write fails the run like --screenshot.
+  if ((!WriteOutputs(options, machine) || machine.output_failed()) && status == 0) status = 1;
   return status;
 }
 

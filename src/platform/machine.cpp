@@ -28,8 +28,18 @@ static_assert(std::atomic<bool>::is_always_lock_free,
 constexpr uint64_t kTimerHz = 1193182;
 constexpr uint64_t kTickDivisor = 65536;
 
+// Microseconds for kTimerHz ticks: ticks = us * kTimerHz / kTickUs.
+constexpr uint64_t kTickUs = kTickDivisor * 1000000ULL;
+
+// The product us * kTimerHz leaves 64 bits after about 179 days; split off whole periods first so
+// that the count is exact for any virtual time.
 uint64_t TicksSinceStart(uint64_t us) {
-  return us * kTimerHz / (kTickDivisor * 1000000ULL);
+  return us / kTickUs * kTimerHz + us % kTickUs * kTimerHz / kTickUs;
+}
+
+// The first microsecond at which the count reaches `ticks`: ceil(ticks * kTickUs / kTimerHz).
+uint64_t TickStartUs(uint64_t ticks) {
+  return ticks / kTimerHz * kTickUs + (ticks % kTimerHz * kTickUs + kTimerHz - 1) / kTimerHz;
 }
 
 }  // namespace
@@ -129,9 +139,7 @@ uint16_t Machine::TicksAt(uint64_t us) const {
 }
 
 uint64_t Machine::NextTickUs() const {
-  const uint64_t ticks = TicksSinceStart(now_us_) + 1;
-  // The first microsecond at which the count reaches `ticks`.
-  return (ticks * kTickDivisor * 1000000ULL + kTimerHz - 1) / kTimerHz;
+  return TickStartUs(TicksSinceStart(now_us_) + 1);
 }
 
 uint16_t Machine::Ticks() {
@@ -157,7 +165,7 @@ void Machine::ResetPolls() {
 void Machine::SetTone(uint32_t hz) {
   if (hz == tone_hz_) return;
   tone_hz_ = hz;
-  sound_log_.push_back({now_us_, hz});
+  if (options_.log_sound) sound_log_.push_back({now_us_, hz});
   backend_->SpeakerChanged(now_us_, hz);
 }
 
@@ -236,6 +244,7 @@ void Machine::Deliver(const ScriptEvent& event) {
       break;
     case EventKind::kShot:
       if (!WriteScreenshot(event.file, g_frame, palette_)) {
+        output_failed_ = true;
         std::fprintf(stderr, "vorbalix: cannot write the screenshot %s (script line %d)\n",
                      event.file.c_str(), event.line);
       }

@@ -50,6 +50,9 @@ struct MachineOptions {
   uint16_t tick = 0;    // tick count at start
   uint64_t max_us = 0;  // end of the run in virtual time; 0: no limit
   bool record = false;  // keep the keystrokes for FormatRecording
+  // Keep every speaker change for sound_log(). Only a sound log or a WAV file needs them; a game
+  // without them runs in flat memory however long it is played.
+  bool log_sound = true;
 };
 
 class Machine {
@@ -92,9 +95,12 @@ class Machine {
   uint64_t NextTickUs() const;  // virtual time of the next tick after now
   const uint8_t* display_palette() const { return palette_; }
   uint32_t palette_version() const { return palette_version_; }
+  // Every speaker change so far, when MachineOptions::log_sound asks for them; else empty.
   const std::vector<SoundEvent>& sound_log() const { return sound_log_; }
   uint32_t tone_hz() const { return tone_hz_; }
   size_t key_count() const { return key_count_; }
+  // A script's screenshot could not be written (the run goes on; its status shows it).
+  bool output_failed() const { return output_failed_; }
   bool script_done() const { return next_event_ >= script_.events.size(); }
   const MachineOptions& options() const { return options_; }
   Backend& backend() { return *backend_; }
@@ -142,6 +148,8 @@ class Machine {
   int polls_ = 0;            // polls (key tests, clock reads) since the last wait
   int key_polls_ = 0;        // key tests since the last clock read or wait
   bool clock_seen_ = false;  // the clock was read since virtual time last moved
+
+  bool output_failed_ = false;
 
   uint32_t tone_hz_ = 0;
   std::vector<SoundEvent> sound_log_;

@@ -1,12 +1,15 @@
 // What a run leaves behind: PNG and raw screenshots, the speaker log and its WAV rendering.
 #include "platform/outputs.h"
 
+#include <fcntl.h>
 #ifdef VORBALIX_HAVE_PNG
 #include <png.h>
 #endif
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,11 +32,33 @@ bool EndsWith(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Closes the file and reports whether everything written reached it; a failed file is removed.
-bool Finish(File file, const std::string& path, bool ok) {
-  ok = std::fflush(file.get()) == 0 && ok;
-  ok = std::fclose(file.release()) == 0 && ok;
-  if (!ok) std::remove(path.c_str());
+// An output file open for writing, and whether this run made it: only a file the program made is
+// removed when its write fails, never one that was there before (a device, a FIFO, a user's file).
+struct Output {
+  File file;
+  bool created = false;
+};
+
+Output OpenOutput(const std::string& path) {
+  Output out;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  out.created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return out;
+  out.file.reset(::fdopen(fd, "wb"));
+  if (!out.file) {
+    ::close(fd);
+    if (out.created) ::unlink(path.c_str());
+  }
+  return out;
+}
+
+// Closes the file and reports whether everything written reached it; a failed file that this
+// run made is removed.
+bool Finish(Output out, const std::string& path, bool ok) {
+  ok = std::fflush(out.file.get()) == 0 && ok;
+  ok = std::fclose(out.file.release()) == 0 && ok;
+  if (!ok && out.created) ::unlink(path.c_str());
   return ok;
 }
 
@@ -97,27 +122,34 @@ std::vector<uint8_t> WavHeader(uint32_t samples) {
 }  // namespace
 
 bool WriteScreenshot(const std::string& path, const uint8_t* frame, const uint8_t* palette6) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+  Output out = OpenOutput(path);
+  if (!out.file) return false;
   bool ok;
   if (EndsWith(path, ".png")) {
-    ok = WritePng(file.get(), frame, palette6);
+    ok = WritePng(out.file.get(), frame, palette6);
   } else {
-    ok = std::fwrite(frame, 1, kScreenBytes, file.get()) == size_t{kScreenBytes} &&
-         std::fwrite(palette6, 1, kPaletteBytes, file.get()) == size_t{kPaletteBytes};
+    ok = std::fwrite(frame, 1, kScreenBytes, out.file.get()) == size_t{kScreenBytes} &&
+         std::fwrite(palette6, 1, kPaletteBytes, out.file.get()) == size_t{kPaletteBytes};
   }
-  return Finish(std::move(file), path, ok);
+  return Finish(std::move(out), path, ok);
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text) {
+  Output out = OpenOutput(path);
+  if (!out.file) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), out.file.get()) == text.size();
+  return Finish(std::move(out), path, ok);
 }
 
 bool WriteSoundLog(const std::string& path, const std::vector<SoundEvent>& log) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+  Output out = OpenOutput(path);
+  if (!out.file) return false;
   bool ok = true;
   for (const SoundEvent& event : log) {
     const std::string line = FormatVirtualMs(event.at_us) + " " + std::to_string(event.hz) + "\n";
-    ok = ok && std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
+    ok = ok && std::fwrite(line.data(), 1, line.size(), out.file.get()) == line.size();
   }
-  return Finish(std::move(file), path, ok);
+  return Finish(std::move(out), path, ok);
 }
 
 bool WriteWav(const std::string& path, const std::vector<SoundEvent>& log, uint64_t end_us,
@@ -125,10 +157,11 @@ bool WriteWav(const std::string& path, const std::vector<SoundEvent>& log, uint6
   const uint64_t samples = end_us * SpeakerSynth::kSampleRate / 1000000;
   // A RIFF file counts its bytes in 32 bits: about 12 hours of sound.
   if (samples * 2 + 36 > UINT32_MAX) return false;
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+  Output out = OpenOutput(path);
+  if (!out.file) return false;
+  FILE* const file = out.file.get();
   const std::vector<uint8_t> header = WavHeader(static_cast<uint32_t>(samples));
-  bool ok = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
+  bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
   SpeakerSynth synth(volume, raw_square);
   for (const SoundEvent& event : log) synth.Schedule(event.at_us, event.hz);
   std::array<int16_t, 4096> block;
@@ -139,10 +172,10 @@ bool WriteWav(const std::string& path, const std::vector<SoundEvent>& log, uint6
     for (size_t i = 0; i < count; ++i) {
       PutLe16(bytes.data() + 2 * i, static_cast<uint16_t>(block[i]));
     }
-    ok = std::fwrite(bytes.data(), 1, 2 * count, file.get()) == 2 * count;
+    ok = std::fwrite(bytes.data(), 1, 2 * count, file) == 2 * count;
     done += count;
   }
-  return Finish(std::move(file), path, ok);
+  return Finish(std::move(out), path, ok);
 }
 
 }  // namespace platform

@@ -11,8 +11,13 @@ namespace platform {
 
 // PNG when the name ends in ".png" (the 320x200 screen through the 6-bit palette, scaled to
 // 8 bits as (v << 2) | (v >> 4)); otherwise raw: 64,000 pixel indices, then the 768 palette bytes.
-// Returns false when the file cannot be written (and for PNG in a build without libpng).
+// Returns false when the file cannot be written (and for PNG in a build without libpng). Every
+// writer here replaces what the file held; when a write fails it removes only a file it made
+// itself, never one that was there before.
 bool WriteScreenshot(const std::string& path, const uint8_t* frame, const uint8_t* palette6);
+
+// The text, as it is, in a file (a recording).
+bool WriteTextFile(const std::string& path, const std::string& text);
 
 // One line per speaker change: "<virtual ms> <pitch>", "<virtual ms> 0" when the tone stops.
 bool WriteSoundLog(const std::string& path, const std::vector<SoundEvent>& log);

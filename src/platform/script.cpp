@@ -44,8 +44,6 @@ constexpr std::array<uint8_t, 95> kAsciiScan = {
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
 };
 
-constexpr uint64_t kMaxMs = 1'000'000'000'000ULL;  // about 31 years of virtual time
-
 std::optional<Keystroke> AsciiKey(char32_t c) {
   if (c < 0x20 || c > 0x7E) return std::nullopt;
   return Keystroke{kAsciiScan[c - 0x20], static_cast<uint8_t>(c)};
@@ -168,7 +166,7 @@ std::string FormatDate(const Date& date) {
 std::optional<uint64_t> ParseVirtualMs(std::string_view text) {
   const size_t dot = text.find('.');
   uint64_t ms = 0;
-  if (!ParseNumber(text.substr(0, dot), &ms) || ms > kMaxMs) return std::nullopt;
+  if (!ParseNumber(text.substr(0, dot), &ms) || ms > kLatestMs) return std::nullopt;
   uint64_t us = ms * 1000;
   if (dot == std::string_view::npos) return us;
   const std::string_view fraction = text.substr(dot + 1);
@@ -176,7 +174,9 @@ std::optional<uint64_t> ParseVirtualMs(std::string_view text) {
   unsigned digits = 0;
   if (!ParseNumber(fraction, &digits)) return std::nullopt;
   for (size_t k = fraction.size(); k < 3; ++k) digits *= 10;
-  return us + digits;
+  us += digits;
+  if (us > kLatestMs * 1000) return std::nullopt;
+  return us;
 }
 
 }  // namespace
@@ -288,11 +288,19 @@ class LineParser {
   bool Time(const std::string& text, uint64_t* at_us, std::string* error) {
     const std::optional<uint64_t> us = ParseVirtualMs(std::string_view(text).substr(1));
     if (!us) {
-      *error = "bad time '" + text + "' (@MS or +MS: milliseconds, at most three decimals)";
+      *error = "bad time '" + text + "' (@MS or +MS: milliseconds up to " +
+               std::to_string(kLatestMs) + ", at most three decimals)";
       return false;
     }
     if (text[0] == '+') {
+      // Both terms are at most kLatestMs, so the sum cannot wrap before it is checked.
       *at_us = *last_us_ + *us;
+      if (*at_us > kLatestMs * 1000) {
+        *error = text + " after " + FormatVirtualMs(*last_us_) +
+                 " ms goes past the latest time a " + "script can name, " +
+                 std::to_string(kLatestMs) + " ms";
+        return false;
+      }
       return true;
     }
     if (*us < *last_us_) {

@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// The latest virtual time a script or an option can name, about 31 years: the clock's 64-bit
+// microseconds and the tick count derived from them hold it with room to spare.
+inline constexpr uint64_t kLatestMs = 1'000'000'000'000ULL;
+
 // 12000 µs as "12", 12500 µs as "12.5", 12345 µs as "12.345".
 inline std::string FormatVirtualMs(uint64_t us) {
   std::string text = std::to_string(us / 1000);

@@ -38,11 +38,12 @@ struct Exit {
 
 // Runs the program in `dir` with `args`, with a home of its own there (and no XDG directories)
 // so that nothing else is touched; its standard output and error go to out.txt and err.txt in
-// `dir`.
-inline Exit RunExe(const fs::path& dir, const std::string& args) {
+// `dir`. With a timeout in seconds a run that does not end by then is killed (status 124).
+inline Exit RunExe(const fs::path& dir, const std::string& args, int timeout_s = 0) {
+  const std::string limit = timeout_s > 0 ? "timeout -k 5 " + std::to_string(timeout_s) + " " : "";
   const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                              "' XDG_DATA_HOME= XDG_CONFIG_HOME= '" VORBALIX_EXE "' " + args +
-                              " >out.txt 2>err.txt </dev/null";
+                              "' XDG_DATA_HOME= XDG_CONFIG_HOME= " + limit + "'" VORBALIX_EXE "' " +
+                              args + " >out.txt 2>err.txt </dev/null";
   const int raw = std::system(command.c_str());
   Exit exit;
   exit.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

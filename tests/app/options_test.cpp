@@ -90,6 +90,7 @@ TEST(Options, BadOptionsAreRefusedWithAMessage) {
       {{"--date", "today"}, "'today'"},
       {{"--tick", "65536"}, "'65536'"},
       {{"--max-ms", "0"}, "'0'"},
+      {{"--max-ms", "1000000000001"}, "'1000000000001'"},
   };
   for (const auto& c : cases) {
     Options o;
@@ -196,6 +197,19 @@ TEST(Options, SeedDateAndTickComeFromTheOptionThenTheScriptThenTheClock) {
   EXPECT_EQ(m.tick, 65000);
   EXPECT_EQ(m.max_us, 1'234'000u);
   EXPECT_TRUE(m.record);
+}
+
+TEST(Options, SpeakerChangesAreKeptOnlyForASoundOutput) {
+  Options options;
+  EXPECT_FALSE(MachineOptionsFor(options, {}, Now{}).log_sound);
+  options.record = "r.txt";
+  options.screenshot = "s.png";
+  EXPECT_FALSE(MachineOptionsFor(options, {}, Now{}).log_sound);
+  options.wav = "s.wav";
+  EXPECT_TRUE(MachineOptionsFor(options, {}, Now{}).log_sound);
+  options.wav.clear();
+  options.sound_log = "s.log";
+  EXPECT_TRUE(MachineOptionsFor(options, {}, Now{}).log_sound);
 }
 
 TEST(Options, ClockGivesTodayAndTheTicksSinceLocalMidnight) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "app_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/script.h"
 
 namespace vorbalix::app {
 namespace {
@@ -53,6 +55,40 @@ TEST(Program, BadScriptLineExitsWithStatus2AndNamesTheLine) {
   exit = RunExe(dir, "--headless --dir game --script missing.txt");
   EXPECT_EQ(exit.status, 2);
   EXPECT_NE(exit.err.find("cannot read the script missing.txt"), std::string::npos) << exit.err;
+}
+
+TEST(Program, ScriptThatCannotBeReadExitsWithStatus2) {
+  const fs::path dir = TempDir("unreadable");
+  fs::create_directories(dir / "adir");
+  // /proc/self/mem fails every read; /dev/zero never ends.
+  const struct {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {(dir / "adir").string(), "cannot read the script "},
+      {"/proc/self/mem", "cannot read the script /proc/self/mem"},
+      {"/dev/zero", "the script /dev/zero is longer than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    if (!fs::exists(c.path)) continue;
+    const Exit exit = RunExe(dir, "--headless --dir game --script " + c.path);
+    EXPECT_EQ(exit.status, 2) << c.path << ": " << exit.err;
+    EXPECT_NE(exit.err.find(c.message), std::string::npos) << exit.err;
+  }
+}
+
+TEST(Program, FarFutureScriptsEndOrAreRefusedWithTheirLine) {
+  const fs::path dir = TempDir("far");
+  // Past 179 days the old tick count wrapped and a run waiting at the title never ended.
+  testing::WriteFile(dir / "far.txt", "@16000000000 Enter\n+1 end\n");
+  Exit exit = RunExe(dir, "--headless --dir game --script ../far.txt", 60);
+  EXPECT_EQ(exit.status, 0) << exit.err;
+  std::string sums;
+  for (int i = 0; i < 3; ++i) sums += "+999999999999 Enter\n";
+  testing::WriteFile(dir / "sums.txt", sums);
+  exit = RunExe(dir, "--headless --dir game --script ../sums.txt");
+  EXPECT_EQ(exit.status, 2);
+  EXPECT_NE(exit.err.find("../sums.txt:2: "), std::string::npos) << exit.err;
 }
 
 TEST(Program, HelpAndVersionExitWith0) {
@@ -160,6 +196,34 @@ TEST_F(RunGameTest, FailuresStillCloseTheFilesAndGiveStatus1) {
   options.sound_log = "/nonexistent-dir/sound.log";
   EXPECT_EQ(RunGame(options, LittleGame, [&] { ++closed; }), 1);
   EXPECT_EQ(closed, 2);
+}
+
+TEST_F(RunGameTest, ScriptShotThatCannotBeWrittenGivesStatus1) {
+  platform::Script script;
+  platform::ScriptError error;
+  ASSERT_TRUE(platform::ParseScript("@50 shot /nonexistent-dir/a.png", &script, &error));
+  platform::InstallMachine(std::make_unique<platform::Machine>(
+      platform::headless::MakeBackend(), platform::MachineOptions{}, std::move(script)));
+  EXPECT_EQ(RunGame(Options{}, LittleGame, [] {}), 1);
+}
+
+TEST_F(RunGameTest, SpeakerIsLoggedOnlyForASoundOutput) {
+  // An hour of play changes the speaker thousands of times: without --sound-log or --wav none of
+  // it may be kept.
+  for (const char* output : {"", "--sound-log", "--wav"}) {
+    Options options;
+    options.headless = true;
+    if (output == std::string("--sound-log")) options.sound_log = "s.log";
+    if (output == std::string("--wav")) options.wav = "s.wav";
+    std::string message;
+    ASSERT_TRUE(InstallMachineFor(options, {}, Now{}, &message)) << message;
+    for (int i = 0; i < 500; ++i) {
+      platform::ToneOn(440);
+      platform::Delay(1);
+      platform::ToneOff();
+    }
+    EXPECT_EQ(platform::TheMachine().sound_log().size(), *output ? 1000u : 0u) << output;
+  }
 }
 
 TEST_F(RunGameTest, CtrlCEndsTheRunThroughTheNormalExit) {

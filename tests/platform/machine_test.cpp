@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,40 @@ TEST_F(MachineTest, TicksRunAt18Point2PerSecondAndWrap) {
   EXPECT_EQ(machine().NextTickUs(), kTick1Us);
   EXPECT_EQ(machine().TicksAt(kTick1Us - 1), 0);
   EXPECT_EQ(machine().TicksAt(kTick1Us), 1);
+}
+
+// The tick count at `us` from the start at tick 0, computed wide: floor(us * 1193182 / 65536e6).
+uint16_t ExactTicks(uint64_t us) {
+  const unsigned __int128 ticks = static_cast<unsigned __int128>(us) * 1193182 / 65'536'000'000ULL;
+  return static_cast<uint16_t>(ticks);
+}
+
+TEST_F(MachineTest, TicksStayExactFarIntoVirtualTime) {
+  // 179 days is where microseconds times 1,193,182 leave 64 bits; the last is the latest time a
+  // script can name.
+  for (const uint64_t ms : {15'000'000'000ULL, 15'460'000'000ULL, 17'280'000'000ULL,
+                            999'999'999'999ULL, 1'000'000'000'000ULL}) {
+    std::string text = "@";
+    text += std::to_string(ms);
+    text += " Enter";
+    StartWithScript(text.c_str());
+    ReadKey();
+    const uint64_t now = machine().now_us();
+    ASSERT_EQ(now, ms * 1000);
+    EXPECT_EQ(Ticks(), ExactTicks(now)) << ms;
+    const uint64_t next = machine().NextTickUs();
+    EXPECT_GT(next, now) << ms;
+    EXPECT_EQ(machine().TicksAt(next), static_cast<uint16_t>(ExactTicks(now) + 1)) << ms;
+    EXPECT_EQ(machine().TicksAt(next - 1), ExactTicks(next - 1)) << ms;
+    EXPECT_NE(ExactTicks(next - 1), ExactTicks(next)) << ms;
+    // A busy wait for three ticks gets there (it used to stand still once the count wrapped).
+    const uint16_t deadline = static_cast<uint16_t>(Ticks() + 3);
+    int polls = 0;
+    while (Ticks() != deadline && ++polls < 10'000) {
+    }
+    EXPECT_LT(polls, 10'000) << ms;
+    EXPECT_EQ(ExactTicks(machine().now_us()), deadline) << ms;
+  }
 }
 
 TEST_F(MachineTest, KeyBufferKeepsFifteenKeystrokesAndDropsTheRest) {
@@ -174,6 +209,32 @@ TEST_F(MachineTest, TonesOf18HertzOrLessStartNothing) {
   EXPECT_EQ(log[2].hz, 0u);
 }
 
+TEST_F(MachineTest, SpeakerChangesAreKeptOnlyWhenAsked) {
+  // The backend hears every change either way; the log grows only for a sound output.
+  struct Counting final : Backend {
+    int* changes;
+    explicit Counting(int* c) : changes(c) {}
+    uint64_t Wait(Machine&, uint64_t until_us, bool) override { return until_us; }
+    uint64_t WaitForInput(Machine&) override { throw RunEnded{0}; }
+    void SpeakerChanged(uint64_t, uint32_t) override { ++*changes; }
+  };
+  for (const bool log_sound : {false, true}) {
+    int changes = 0;
+    MachineOptions options;
+    options.log_sound = log_sound;
+    InstallMachine(
+        std::make_unique<Machine>(std::make_unique<Counting>(&changes), options, Script{}));
+    for (int i = 0; i < 1000; ++i) {
+      ToneOn(300 + i);
+      Delay(1);
+      ToneOff();
+    }
+    EXPECT_EQ(changes, 2000) << log_sound;
+    EXPECT_EQ(machine().sound_log().size(), log_sound ? 2000u : 0u);
+    EXPECT_EQ(machine().tone_hz(), 0u);
+  }
+}
+
 TEST_F(MachineTest, ShotsShowTheScreenAtTheirTime) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "machine_shots";
   std::filesystem::create_directories(dir);
@@ -192,6 +253,13 @@ TEST_F(MachineTest, ShotsShowTheScreenAtTheirTime) {
   EXPECT_EQ(bytes[64'000 + 3], 63);
   EXPECT_EQ(bytes[64'000 + 5], 42);
   EXPECT_GT(std::filesystem::file_size(dir / "at100.png"), 0u);
+}
+
+TEST_F(MachineTest, ShotThatCannotBeWrittenIsAFailedOutputAndTheRunGoesOn) {
+  StartWithScript("@10 shot /nonexistent-dir/a.png\n@20 Enter");
+  EXPECT_FALSE(machine().output_failed());
+  EXPECT_EQ(ReadKey().chr, 0x0D);
+  EXPECT_TRUE(machine().output_failed());
 }
 
 TEST_F(MachineTest, StopRequestEndsTheRunAtTheNextWait) {

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -88,8 +93,68 @@ TEST(Outputs, UnwritablePathsFail) {
   }
   EXPECT_FALSE(WriteSoundLog("/nonexistent-dir/log", {}));
   EXPECT_FALSE(WriteWav("/nonexistent-dir/a.wav", {}, 1000, false, 100));
-  if (std::filesystem::exists("/dev/full")) {
-    EXPECT_FALSE(WriteSoundLog("/dev/full", {{0, 440}}));
+}
+
+// Writes beyond `bytes` fail with EFBIG while this lives (the file-size limit of the process).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST(Outputs, FailedWriteRemovesOnlyAFileItMade) {
+  const Screen screen;
+  std::vector<SoundEvent> log;
+  for (uint64_t i = 0; i < 100; ++i) log.push_back({i * 1000, i % 2 == 0 ? 440u : 0u});
+  const struct {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+  } writers[] = {
+      {"png",
+       [&](const std::string& p) {
+         return WriteScreenshot(p, screen.frame.data(), screen.palette.data());
+       }},
+      {"raw",
+       [&](const std::string& p) {
+         return WriteScreenshot(p, screen.frame.data(), screen.palette.data());
+       }},
+      {"log", [&](const std::string& p) { return WriteSoundLog(p, log); }},
+      {"wav", [&](const std::string& p) { return WriteWav(p, log, 100'000, false, 100); }},
+      {"txt", [&](const std::string& p) { return WriteTextFile(p, std::string(1000, 'k')); }},
+  };
+  namespace fs = std::filesystem;
+  for (const auto& w : writers) {
+    const std::string made = TempPath(std::string("made.") + w.name);
+    const std::string there = TempPath(std::string("there.") + w.name);
+    fs::remove(made);
+    std::ofstream(there) << "kept";
+    {
+      const FileSizeLimit limit(64);
+      EXPECT_FALSE(w.write(made)) << w.name;
+      EXPECT_FALSE(w.write(there)) << w.name;
+    }
+    EXPECT_FALSE(fs::exists(made)) << w.name << ": a failed file of its own is removed";
+    EXPECT_TRUE(fs::exists(there)) << w.name << ": a file that was there stays";
+    // A private copy of /dev/full: every write fails with "no space".
+    const std::string device = TempPath(std::string("full.") + w.name);
+    fs::remove(device);
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) continue;  // not root
+    EXPECT_FALSE(w.write(device)) << w.name;
+    EXPECT_TRUE(fs::is_character_file(device)) << w.name << ": the device node stays";
+    fs::remove(device);
   }
 }
 

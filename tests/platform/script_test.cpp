@@ -130,6 +130,12 @@ TEST(Script, BadLinesNameTheirLine) {
       {"@-5 Enter", 1, "bad time"},
       {"@abc Enter", 1, "bad time"},
       {"+1. Enter", 1, "bad time"},
+      // Past the latest representable time, as @MS or as a sum of +MS (which must not wrap).
+      {"@1000000000000.001 Enter", 1, "bad time"},
+      {"@1000000000001 Enter", 1, "bad time"},
+      {"@999999999999 Enter\n+1000.001 Esc", 2, "goes past the latest time"},
+      {"+999999999999 Enter\n+999999999999 Esc\n+1 Esc", 2, "goes past the latest time"},
+      {"+1000000000000 Enter\n+18446744073709551 Esc", 2, "bad time"},
       {"+100", 1, "nothing happens at +100"},
       {"Enter", 1, "unknown word 'Enter'"},
       {"@0 Hello", 1, "unknown key or word 'Hello'"},
@@ -152,6 +158,15 @@ TEST(Script, BadLinesNameTheirLine) {
     EXPECT_EQ(error.line, c.line) << c.text;
     EXPECT_NE(error.message.find(c.message), std::string::npos)
         << c.text << " gave: " << error.message;
+  }
+}
+
+TEST(Script, LatestTimeIsAcceptedExactly) {
+  for (const char* text : {"@1000000000000 Enter", "@999999999999.5 Esc\n+0.5 Enter"}) {
+    Script script;
+    ScriptError error;
+    ASSERT_TRUE(ParseScript(text, &script, &error)) << text << ": " << error.message;
+    EXPECT_EQ(script.events.back().at_us, 1'000'000'000'000'000u) << text;
   }
 }
 
