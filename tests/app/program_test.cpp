@@ -81,14 +81,14 @@ TEST(Program, FarFutureScriptsEndOrAreRefusedWithTheirLine) {
   const fs::path dir = TempDir("far");
   // Past 179 days the old tick count wrapped and a run waiting at the title never ended.
   testing::WriteFile(dir / "far.txt", "@16000000000 Enter\n+1 end\n");
-  Exit exit = RunExe(dir, "--headless --dir game --script ../far.txt", 60);
+  Exit exit = RunExe(dir, "--headless --dir game --script far.txt", 60);
   EXPECT_EQ(exit.status, 0) << exit.err;
   std::string sums;
   for (int i = 0; i < 3; ++i) sums += "+999999999999 Enter\n";
   testing::WriteFile(dir / "sums.txt", sums);
-  exit = RunExe(dir, "--headless --dir game --script ../sums.txt");
+  exit = RunExe(dir, "--headless --dir game --script sums.txt");
   EXPECT_EQ(exit.status, 2);
-  EXPECT_NE(exit.err.find("../sums.txt:2: "), std::string::npos) << exit.err;
+  EXPECT_NE(exit.err.find("sums.txt:2: "), std::string::npos) << exit.err;
 }
 
 TEST(Program, HelpAndVersionExitWith0) {
