@@ -61,7 +61,10 @@ void StartLevel() {
   FixTime();
   Play(kCountDownHz, static_cast<uint16_t>(Party.Tempo));
   char text[3] = {};
-  // No pause in the loop: the same digit is printed many times.
+  // The digit is printed again and again; keys pressed meanwhile are thrown away. The loop has
+  // no wait of its own: the machine sees it spin on the clock and moves virtual time on one tick
+  // at each clock read (Machine::Ticks), which sleeps in a window. A WaitForKeyOrTick here would
+  // end the count-down up to a tick sooner and change the replay of every recorded game.
   while (CountDelay(static_cast<int16_t>(deadline)) < 0) {
     const int s = -CountDelay(static_cast<int16_t>(deadline)) / TicksPerSecond();
     if (s < kCountDownSeconds) {

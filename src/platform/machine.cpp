@@ -310,6 +310,18 @@ void Machine::WaitForInput() {
   while (key_count_ == 0 && pointer_.empty()) AwaitInput();
 }
 
+void Machine::WaitForKey() {
+  ResetPolls();
+  DeliverDue();
+  while (key_count_ == 0) AwaitInput();
+}
+
+void Machine::WaitForKeyOrTick() {
+  ResetPolls();
+  DeliverDue();
+  if (key_count_ == 0) Advance(NextTickUs(), /*stop_on_key=*/true);
+}
+
 Machine& TheMachine() {
   if (!g_machine) throw std::logic_error("no machine installed");
   return *g_machine;
@@ -366,6 +378,12 @@ PointerEvent ReadPointer() {
 }
 void WaitForInput() {
   TheMachine().WaitForInput();
+}
+void WaitForKey() {
+  TheMachine().WaitForKey();
+}
+void WaitForKeyOrTick() {
+  TheMachine().WaitForKeyOrTick();
 }
 uint16_t Ticks() {
   return TheMachine().Ticks();

@@ -75,6 +75,8 @@ class Machine {
   bool PointerWaiting();
   PointerEvent ReadPointer();
   void WaitForInput();
+  void WaitForKey();
+  void WaitForKeyOrTick();
   Date Today() const { return options_.date; }
   uint32_t RandomSeed() const { return options_.seed; }
 

@@ -53,6 +53,12 @@ uint16_t Ticks();
 // Blocking wait in milliseconds of virtual time.
 void Delay(uint32_t ms);
 
+// The waits of the game's polling loops, called once each time round the loop. (A loop that
+// polls without them still waits: the machine turns a run of polls with no wait between them
+// into the same waits.)
+void WaitForKey();        // blocks until a keystroke is waiting; pointer events do not end it
+void WaitForKeyOrTick();  // blocks until a keystroke is waiting or the clock has moved one tick
+
 // Speaker: a square wave at a pitch until stopped. A pitch of 18 Hz or less starts nothing and
 // leaves the speaker as it was.
 void ToneOn(uint32_t hz);

@@ -10,6 +10,7 @@
 #include "dialog/dialogs.h"
 #include "dialog/keyboard.h"
 #include "platform/cp866.h"
+#include "platform/platform.h"
 #include "screen/palette.h"
 #include "state/party.h"
 #include "state/timers.h"
@@ -68,6 +69,7 @@ Next WaitForPage(int16_t seconds, uint8_t mode, uint16_t* result) {
   while (!Hit_Key()) {
     if (seconds == 0) break;
     if (CountDelay(deadline) > 0) return Next::kPage;
+    platform::WaitForKeyOrTick();
   }
   // With a non-zero mode any key but Enter and Esc stops the clock: the show then waits for one.
   for (;;) {

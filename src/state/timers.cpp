@@ -45,8 +45,7 @@ void PauseGame() {
   FixTime();
   Clear_Buf();
   // The key that ends the pause stays waiting: the frame loop handles it as a command.
-  while (!Hit_Key()) {
-  }
+  while (!Hit_Key()) platform::WaitForKey();
   FreeTime();
 }
 

@@ -137,6 +137,45 @@ TEST_F(MachineTest, KeyOnlyPollLoopEndsTheRunOnceTheScriptIsDone) {
   EXPECT_EQ(machine().now_us(), 700'000u);
 }
 
+// The named waits of the polling loops: a loop that calls WaitForKeyOrTick sees every tick and
+// ends at a key's own time; WaitForKey sleeps through pointer events to the next keystroke.
+TEST_F(MachineTest, NamedWaitsEndAtTheNextTickOrKey) {
+  const struct {
+    const char* script;
+    bool key_first;        // a key is in the buffer before the first wait
+    uint64_t expected_us;  // when the loop ends
+    std::vector<uint16_t> seen;
+  } cases[] = {
+      {"", false, kTick5Us, {0, 1, 2, 3, 4, 5}},
+      {"@100.5 Enter", false, 100'500, {0, 1}},
+      {"@0 Enter", true, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    StartWithScript(c.script);
+    EXPECT_EQ(KeyWaiting(), c.key_first);
+    const uint16_t deadline = static_cast<uint16_t>(Ticks() + 5);
+    std::vector<uint16_t> seen;
+    while (!KeyWaiting()) {
+      const uint16_t now = Ticks();
+      seen.push_back(now);
+      if (now == deadline) break;
+      WaitForKeyOrTick();
+    }
+    EXPECT_EQ(machine().now_us(), c.expected_us);
+    EXPECT_EQ(seen, c.seen);
+  }
+
+  StartWithScript("@50 mouse 10 20\n@100 Enter\n@300 mouse 5 5");
+  WaitForKey();
+  EXPECT_EQ(machine().now_us(), 100'000u);
+  EXPECT_TRUE(PointerWaiting());
+  EXPECT_EQ(ReadKey().chr, 0x0D);
+  // With no key left to come, the headless run ends instead of waiting for ever.
+  EXPECT_TRUE(RunToEnd([] { WaitForKey(); }));
+  EXPECT_EQ(machine().now_us(), 300'000u);
+}
+
 TEST_F(MachineTest, BlockingReadJumpsToTheNextKeyAndEndsWhenNoneIsLeft) {
   StartWithScript("@2000 Enter\n+1000 scroll");
   EXPECT_EQ(ReadKey().chr, 0x0D);
