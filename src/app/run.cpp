@@ -60,6 +60,8 @@ platform::sdl::Options WindowOptions(const Options& options,
   window.raw_speaker = options.speaker == "raw";
   window.replay = !options.script.empty();
   window.measuring = measuring;
+  // The display is gone: the game's files are closed as at any end; nothing else can be saved.
+  window.lost_display = [] { CloseFiles(); };
   return window;
 }
 #endif

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -700,6 +701,75 @@ TEST_F(SdlWindowTest, VirtualGamepadPluggedInGivesKeystrokes) {
   SDL_JoystickClose(stick2);
   SDL_JoystickDetachVirtual(again);
   headless::Start();
+}
+
+}  // namespace
+}  // namespace platform::sdl
+
+namespace platform::sdl {
+namespace {
+
+// The names and contents of the files in `dir`.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+  }
+  return files;
+}
+
+// The id of the window named Vorbalix, once it is there (empty after `timeout`).
+std::string WaitForWindow(std::chrono::milliseconds timeout) {
+  const auto until = Clock::now() + timeout;
+  while (Clock::now() < until) {
+    std::string id = Shell("xdotool search --name '^Vorbalix$' 2>/dev/null | head -n 1");
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    if (!id.empty()) return id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
+// The display goes away under a running game, by the window being killed or by the display
+// server dying: the program closes its files and ends within a second with status 1.
+TEST_F(SdlWindowTest, LostDisplayEndsTheGameAtOnceWithStatusOne) {
+  for (const bool kill_server : {false, true}) {
+    SCOPED_TRACE(kill_server ? "the display server killed" : "xdotool windowkill");
+    const fs::path home = shots_ / (kill_server ? "server" : "window");
+    fs::create_directories(home);
+    const int err_fd = open((home / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(err_fd, 0);
+    Child game;
+    ASSERT_TRUE(game.Start({"/bin/sh", "-c",
+                            "cd '" + home.string() + "' && exec env HOME='" + home.string() +
+                                "' XDG_CONFIG_HOME= XDG_DATA_HOME= '" VORBALIX_EXE "'"},
+                           -1, err_fd));
+    close(err_fd);
+    const std::string id = WaitForWindow(std::chrono::seconds(20));
+    ASSERT_FALSE(id.empty()) << "the game's window did not appear";
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // into the title show
+    const fs::path game_dir = home / ".local/share/vorbalix";
+    const auto before = Files(game_dir);
+    ASSERT_TRUE(before.count("top.dat") == 1 && before.count("games.dat") == 1);
+
+    if (kill_server) {
+      xvfb_->Signal(SIGKILL);
+    } else {
+      Shell("xdotool windowkill " + id);
+    }
+    const auto killed = Clock::now();
+    const int status = game.WaitExit(std::chrono::milliseconds(3000));
+    const double seconds = std::chrono::duration<double>(Clock::now() - killed).count();
+    std::ifstream in(home / "err.txt");
+    const std::string err{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_NE(err.find("vorbalix: the connection to the display was lost\n"), std::string::npos)
+        << err;
+    EXPECT_TRUE(Files(game_dir) == before) << "the game's files changed";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +76,31 @@ std::string InitVideo() {
   return {};
 }
 
+void (*g_lost_display)() = nullptr;
+
+// Xlib calls this when the connection to the X server breaks. Its own handler would exit(),
+// running the destructors that then wait on the dead connection: end here instead.
+int OnLostXConnection(void* /*display*/) {
+  Note("the connection to the display was lost");
+  if (g_lost_display != nullptr) g_lost_display();
+  _exit(1);
+}
+
+// On X11, a lost connection ends the process at once with status 1 after `lost` ran. SDL loads
+// Xlib itself; its handler is set through the library SDL loaded.
+void WatchTheDisplay(void (*lost)()) {
+  g_lost_display = lost;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler")))
+    set(&OnLostXConnection);
+  dlclose(xlib);  // SDL keeps it loaded
+}
+
 class SdlBackend final : public Backend {
  public:
   explicit SdlBackend(const Options& options);
@@ -133,6 +160,7 @@ SdlBackend::SdlBackend(const Options& options) : options_(options) {
     Note(why);
     return;  // the game ends at once: no sound to play
   }
+  WatchTheDisplay(options.lost_display);
   present_gap_ns_ = video_->RefreshPeriodNs() * kPresentGapPercent / 100;
   OpenGamepads();
   // The sound device opens after the first picture is up: finding it (or finding that there

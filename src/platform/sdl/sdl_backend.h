@@ -24,6 +24,10 @@ struct Options {
   Measuring measuring;
   bool pause_when_away = true;  // the machine stops while the window is minimised or unfocused
   bool gamepad = true;          // game controllers give keystrokes
+  // Called when the connection to the display is lost (the display server ended, the window was
+  // killed), just before the process ends with status 1: it closes what must be closed. Nothing
+  // else of the program runs after it.
+  void (*lost_display)() = nullptr;
 };
 
 // What the last window was like when it was last seen: fullscreen or not, and its size as a
