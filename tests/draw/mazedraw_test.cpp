@@ -1,5 +1,6 @@
 // The maze screen: the status line layout, the wall colours, the extra life and decimal numbers.
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,72 @@ TEST_F(MazeDraw, AnEmptyMazeIsABlackField) {
   std::memset(Level, CELL_EMPTY, kCells);
   DrawLevel();
   for (int i = 11 * kW; i < platform::kScreenBytes; ++i) ASSERT_EQ(VideoBase[i], 0) << i;
+}
+
+// What each cell code shows, from the cell table: sprite and mirror mode (1 upside down,
+// 2 left to right, 3 both).
+struct CellPicture {
+  uint8_t code, sprite, mirror;
+};
+constexpr CellPicture kCellPictures[] = {
+    {0, 1, 0},   {1, 3, 0},   {3, 0, 0},   {4, 3, 1},   {5, 3, 2},   {6, 7, 0},
+    {7, 8, 0},   {8, 3, 3},   {9, 5, 0},   {10, 5, 2},  {11, 4, 0},  {12, 4, 1},
+    {13, 6, 0},  {14, 9, 2},  {15, 9, 0},  {16, 10, 1}, {17, 10, 0}, {22, 22, 0},
+    {51, 51, 0}, {54, 54, 0}, {59, 59, 0}, {252, 0, 0}, {254, 2, 0}, {255, 0, 0},
+};
+
+// The screen below the status line as the grid should show it, built pixel by pixel from the
+// sprite store: every cell at (column * 13 + 10, row * 11 + 12), black around the maze.
+std::vector<uint8_t> ExpectedMaze() {
+  std::vector<uint8_t> screen(platform::kScreenBytes, 0);
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) {
+      const uint8_t code = Level[row * kCols + col];
+      const CellPicture* picture = nullptr;
+      for (const CellPicture& p : kCellPictures) {
+        if (p.code == code) picture = &p;
+      }
+      EXPECT_NE(picture, nullptr) << "no picture for code " << int{code};
+      if (picture == nullptr) continue;
+      for (int r = 0; r < kSpriteHeight; ++r) {
+        for (int c = 0; c < kSpriteWidth; ++c) {
+          const int sr = picture->mirror & 1 ? kSpriteHeight - 1 - r : r;
+          const int sc = picture->mirror & 2 ? kSpriteWidth - 1 - c : c;
+          screen[(row * 11 + 12 + r) * kW + col * 13 + 10 + c] =
+              DrawTest::SpritePixel(picture->sprite, sr, sc);
+        }
+      }
+    }
+  }
+  return screen;
+}
+
+// The first pixel below the status line (from y 11 down) where the screen differs from `want`.
+::testing::AssertionResult MazeShows(const std::vector<uint8_t>& want) {
+  for (int i = 11 * kW; i < platform::kScreenBytes; ++i) {
+    if (VideoBase[i] != want[i]) {
+      const int row = (i / kW - 12) / 11, col = (i % kW - 10) / 13;
+      return ::testing::AssertionFailure()
+             << "pixel (" << i % kW << ", " << i / kW << ") in cell (" << row << ", " << col
+             << ") code " << int{Level[row * kCols + col]} << " is " << int{VideoBase[i]}
+             << ", expected " << int{want[i]};
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(MazeDraw, EveryCellIsDrawnWithItsSpriteAndMirror) {
+  // The built-in maze, then a grid that puts every kind of cell, each mirror mode among them, in
+  // every part of the maze down to the bottom row.
+  FillScreen(77);
+  DrawLevel();
+  EXPECT_TRUE(MazeShows(ExpectedMaze())) << "built-in maze";
+  for (int i = 0; i < kCells; ++i) {
+    Level[i] = kCellPictures[(i + i / kCols) % std::size(kCellPictures)].code;
+  }
+  FillScreen(77);
+  DrawLevel();
+  EXPECT_TRUE(MazeShows(ExpectedMaze())) << "every kind of cell";
 }
 
 TEST_F(MazeDraw, PrintToStatusPadsToTwoDigits) {
