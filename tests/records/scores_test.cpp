@@ -346,5 +346,56 @@ TEST_F(ScoreTable, FormDateGivesTwoDigitsEach) {
   }
 }
 
+TEST_F(NameEditor, BackspaceClearsTheErasedLetterFromTheScreen) {
+  char text[12] = {};
+  uint8_t* screen = platform::FrameBuffer();
+  std::fill(screen, screen + platform::kScreenBytes, uint8_t{5});
+  // "W" fills much of its cell: after the Backspace none of it may be left beside the "a".
+  Keys({Char('a'), Char('W'), kBackspace, kEnter});
+  InputName(8, 60, text, 11);
+  EXPECT_STREQ(text, "a");
+  EXPECT_TRUE(ShowsText(8, 60, 15, 15, "a"));
+  for (int y = 60; y <= 71; ++y) {
+    for (int x = 16; x <= 8 + 88; ++x) ASSERT_EQ(screen[y * 320 + x], 0) << x << ", " << y;
+  }
+}
+
+TEST_F(ScoreTable, KeysTypedWhileTheTableShowsAreThrownAway) {
+  OpenFiles();
+  WritePicture("best.dat");
+  // Shown from the menu: the first key closes it, the others go.
+  Keys({Char('x'), Char('y'), Char('z')});
+  ShowScoreTable(10);
+  EXPECT_EQ(machine().key_count(), 0u);
+  // After a name entry: keys after the Enter do not reach the menu either.
+  Party.Score = 10;
+  Keys({Char('A'), kEnter, kDown, kEnter});
+  WriteScoreTable();
+  EXPECT_STREQ(Best[0].PlayerName, "A");
+  EXPECT_EQ(machine().key_count(), 0u);
+  EXPECT_TRUE(RunToEnd([] { Get_Key(); })) << "no queued Enter is left either";
+}
+
+TEST_F(ScoreTable, TableWindowFrameRunsFromRow54To184) {
+  OpenFiles();
+  WritePicture("best.dat", 9);
+  Keys({Char('x')});
+  ShowScoreTable(10);
+  const auto pixel = [](int x, int y) { return platform::FrameBuffer()[y * 320 + x]; };
+  for (int x = 2; x <= 312; ++x) {
+    ASSERT_EQ(pixel(x, 54), 255) << x;
+    ASSERT_EQ(pixel(x, 184), 255) << x;
+  }
+  for (int y = 54; y <= 184; ++y) {
+    ASSERT_EQ(pixel(2, y), 255) << y;
+    ASSERT_EQ(pixel(312, y), 255) << y;
+  }
+  // Below the frame only its shadow and the black of the cleared area.
+  for (int y = 185; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(pixel(x, y), 0) << x << ", " << y;
+  }
+  EXPECT_EQ(pixel(100, 53), 9);  // the picture's top
+}
+
 }  // namespace
 }  // namespace vorbalix::testing
