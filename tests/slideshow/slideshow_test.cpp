@@ -95,6 +95,24 @@ TEST_F(Slideshow, PagesTurnAfter144And362Ticks) {
   }
 }
 
+TEST_F(Slideshow, KeysTypedBeforeAPictureAreThrownAway) {
+  // A key waiting when the show starts does not end it; the key pressed later does.
+  WritePictures(kMain, 2);
+  StartWithScript("@1000 p");
+  machine().PushKey({0x1E, 'a'});
+  uint16_t result = 0;
+  int16_t current = 0;
+  ASSERT_TRUE(Run(2, kMain, 8, 0, &result, &current));
+  EXPECT_EQ(result, 'p');
+  // Two Enters at once turn one page: the second is gone when the next picture is up.
+  WritePictures(kHelp, 3);
+  StartWithScript("@500 Enter\n+0 Enter\n@1000 Esc");
+  current = 0;
+  ASSERT_TRUE(Run(3, kHelp, 20, 1, &result, &current));
+  EXPECT_EQ(result, KEY_ESC);
+  EXPECT_EQ(current, 1);
+}
+
 TEST_F(Slideshow, HelpPagesTurnWithEnterAndEndWithEsc) {
   WritePictures(kHelp, 3);
   StartWithScript("@500 Enter\n+500 Enter\n+500 Enter\n+500 Enter\n+500 Esc");
