@@ -108,6 +108,25 @@ TEST(Steering, FourGenDirDrawsGiveEachDirectionOnce) {
   EXPECT_GT(orders.size(), 8u) << "the order is random";
 }
 
+TEST(Steering, GenDirStartsAtRandom100Modulo4AndProbesForward) {
+  // The start of each draw is random(100) mod 4, not random(4): the two differ for most values
+  // of the generator, so 200 seeds of four draws each tell them apart.
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    SeedRandom(seed);
+    std::array<int16_t, 4> values{};
+    for (int16_t& v : values) v = RandomValue();
+    SeedRandom(seed);
+    InitDir();
+    bool tried[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      int i = static_cast<int>(int32_t{100} * values[k] / 32768) % 4;
+      while (tried[i]) i = (i + 1) % 4;
+      tried[i] = true;
+      ASSERT_EQ(GenDir(), i + 1) << "seed " << seed << ", draw " << k;
+    }
+  }
+}
+
 struct DetectCase {
   int16_t x;
   int16_t y;
