@@ -4,13 +4,15 @@
 #   ./build.sh test                  install what is missing, build, run every test (as CI)
 #   ./build.sh quick                 the release build's tests only
 #   ./build.sh web                   the browser page in build/web/site/, with its gzipped size
+#   ./build.sh deb                   the Debian package, build/deb/vorbalix_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           clang-format clang-tidy-14 cppcheck xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick
-          emscripten nodejs chromium)
+          emscripten nodejs chromium
+          lintian appstream desktop-file-utils mandoc dpkg-dev fakeroot)
 # npm comes with some builds of nodejs; Debian's is a package of its own.
 command -v npm >/dev/null || PACKAGES+=(npm)
 
@@ -58,7 +60,8 @@ case "$cmd" in
     # Everything CI proves: the suite in a release build (unit and scenario tests, the real
     # window under Xvfb, crash safety, the damaged-files matrix), the whole suite again under
     # AddressSanitizer and UndefinedBehaviorSanitizer with the short soak, the static checks,
-    # and every fuzz target for a minute.
+    # and every fuzz target for a minute; then the installation moved elsewhere, and the Debian
+    # package with lintian, unpacked and run.
     install_missing
     build release
     ctest --preset release -j "$(nproc)" -LE soak
@@ -66,6 +69,8 @@ case "$cmd" in
     ctest --preset asan -j "$(nproc)"
     bash tools/static-checks.sh
     bash fuzz/run.sh "${VORBALIX_FUZZ_SECONDS:-60}"
+    bash tools/package.sh relocate build/release
+    bash tools/package.sh check
     ;;
   quick)
     # The suite in a release build only, for a quick look while working.
@@ -77,8 +82,12 @@ case "$cmd" in
     install_missing
     build_web
     ;;
+  deb)
+    install_missing
+    bash tools/package.sh build
+    ;;
   *)
-    echo "usage: $0 play [game options] | test | quick | web" >&2
+    echo "usage: $0 play [game options] | test | quick | web | deb" >&2
     exit 2
     ;;
 esac

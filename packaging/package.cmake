@@ -14,8 +14,6 @@ if(VORBALIX_GAMES_LAYOUT)
   add_custom_target(vorbalix_changelog ALL DEPENDS ${changelog}.gz)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${changelog}.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vorbalix)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -26,16 +24,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Vorbalix project")
 set(CPACK_PACKAGE_CONTACT "The Vorbalix project <maintainers@vorbalix.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "maze arcade game for the 320x200 VGA screen")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "maze arcade game for the 320x200 VGA screen
- Steer the hero through the mazes, eat every dot and keep away from the four
- monsters. Power pills make the monsters edible for a while, a fruit comes and
- goes, and once per level a bonus item brings bombs, an extra life, a freeze of
- the monsters or worse. The game speaks Russian, sounds like a PC speaker and
- keeps its 4:3 pixels in a resizable window; it plays with the keyboard or a
- gamepad.
- .
- The package also holds vorbalix-levels, which packs, unpacks and checks the
- mazes.")
+# CPack puts the summary first and indents these lines, with "." for the empty line.
+set(CPACK_PACKAGE_DESCRIPTION "Steer the hero through the mazes, eat every dot and keep away
+from the four monsters. Power pills make the monsters edible for a while, a
+fruit comes and goes, and once per level a bonus item brings bombs, an extra
+life, a freeze of the monsters or worse. The game speaks Russian, sounds like
+a PC speaker and keeps its 4:3 pixels in a resizable window; it plays with
+the keyboard or a gamepad.
+
+The package also holds vorbalix-levels, which packs, unpacks and checks the
+mazes, and vorbalix-code, which checks the code the game shows for a result.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vorbalix.org/)

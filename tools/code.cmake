@@ -2,4 +2,4 @@
 add_executable(vorbalix-code ${CMAKE_CURRENT_SOURCE_DIR}/code/main.cpp)
 target_include_directories(vorbalix-code PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vorbalix-code PRIVATE vorbalix_platform vorbalix_warnings)
-install(TARGETS vorbalix-code RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+vorbalix_install_program(vorbalix-code)
