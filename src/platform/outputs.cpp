@@ -39,11 +39,15 @@ struct Output {
   bool created = false;
 };
 
-Output OpenOutput(const std::string& path) {
+// With `only_new`, only a file made here and now: a name that is taken (by a file, a directory or
+// a link, even one that points nowhere) is not opened, and `taken` says so.
+Output OpenOutput(const std::string& path, bool only_new = false, bool* taken = nullptr) {
   Output out;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   out.created = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (taken != nullptr) *taken = fd < 0 && errno == EEXIST;
+  if (fd < 0 && errno == EEXIST && !only_new)
+    fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return out;
   out.file.reset(::fdopen(fd, "wb"));
   if (!out.file) {
@@ -119,10 +123,8 @@ std::vector<uint8_t> WavHeader(uint32_t samples) {
   return h;
 }
 
-}  // namespace
-
-bool WriteScreenshot(const std::string& path, const uint8_t* frame, const uint8_t* palette6) {
-  Output out = OpenOutput(path);
+bool WriteScreenshotTo(Output out, const std::string& path, const uint8_t* frame,
+                       const uint8_t* palette6) {
   if (!out.file) return false;
   bool ok;
   if (EndsWith(path, ".png")) {
@@ -132,6 +134,17 @@ bool WriteScreenshot(const std::string& path, const uint8_t* frame, const uint8_
          std::fwrite(palette6, 1, kPaletteBytes, out.file.get()) == size_t{kPaletteBytes};
   }
   return Finish(std::move(out), path, ok);
+}
+
+}  // namespace
+
+bool WriteScreenshot(const std::string& path, const uint8_t* frame, const uint8_t* palette6) {
+  return WriteScreenshotTo(OpenOutput(path), path, frame, palette6);
+}
+
+bool WriteNewScreenshot(const std::string& path, const uint8_t* frame, const uint8_t* palette6,
+                        bool* taken) {
+  return WriteScreenshotTo(OpenOutput(path, /*only_new=*/true, taken), path, frame, palette6);
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text) {

@@ -16,6 +16,12 @@ namespace platform {
 // itself, never one that was there before.
 bool WriteScreenshot(const std::string& path, const uint8_t* frame, const uint8_t* palette6);
 
+// The same into a new file only, made here exclusively: when the name is taken (by a file, a
+// directory, or a link, even one that points nowhere, which is never followed) it returns false
+// with `taken` set, and the caller can try the next name.
+bool WriteNewScreenshot(const std::string& path, const uint8_t* frame, const uint8_t* palette6,
+                        bool* taken);
+
 // The text, as it is, in a file (a recording).
 bool WriteTextFile(const std::string& path, const std::string& text);
 

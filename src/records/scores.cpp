@@ -10,6 +10,7 @@
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "platform/platform.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 #include "screen/graph.h"
@@ -145,8 +146,15 @@ void ShowScoreTable(int16_t row) {
     if (row >= 0 && row < kBestCount) {
       Print(8, 190, kTextColor, 11, kNamePrompt);
       Best[row].PlayerName[0] = 0;
-      InputName(8, static_cast<int16_t>(kTableTop + kRowStep * row), Best[row].PlayerName,
-                kNameChars);
+      try {
+        InputName(8, static_cast<int16_t>(kTableTop + kRowStep * row), Best[row].PlayerName,
+                  kNameChars);
+      } catch (const platform::RunEnded&) {
+        // The window closed (or the run was told to end) while the name was typed: the score
+        // was earned, so it is kept with the name as far as it got.
+        SaveScoreTable();
+        throw;
+      }
       SaveScoreTable();
       Set_Key(1, KEY_ENTER);
     }

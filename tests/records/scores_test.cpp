@@ -141,6 +141,29 @@ TEST_F(ScoreTable, NameEntryWritesTheWholeTableToDiskAtOnce) {
   EXPECT_FALSE(Exists("top.dat.tmp"));
 }
 
+// The window is closed while the player types the name: the score is kept with what was typed.
+TEST_F(ScoreTable, RunEndedDuringTheNameKeepsTheScoreWithTheNameSoFar) {
+  OpenFiles();
+  WritePicture("best.dat");
+  Party.Score = 777;
+  Party.LevelNo = 2;
+  Keys({Char('A'), Char('n')});
+  platform::RequestStop();
+  bool ended = false;
+  try {
+    WriteScoreTable();
+  } catch (const platform::RunEnded&) {
+    ended = true;
+  }
+  platform::ClearStopRequest();
+  EXPECT_TRUE(ended) << "the run goes on ending";
+  const std::vector<ScoreEntry> disk = TopDat();
+  ASSERT_EQ(disk.size(), 10u);
+  EXPECT_STREQ(disk[0].PlayerName, "An");
+  EXPECT_EQ(disk[0].Points, 777u);
+  EXPECT_EQ(disk[0].LevelReached, 2u);
+}
+
 // A top.dat planted as a link to a big file elsewhere: the name entry never reaches that file.
 TEST_F(ScoreTable, NameEntryNeverWritesThroughASymbolicLink) {
   std::filesystem::create_directory("elsewhere");

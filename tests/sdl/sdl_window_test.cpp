@@ -326,13 +326,13 @@ class SdlWindowTest : public ::testing::Test {
     unsetenv("SDL_VIDEODRIVER");
   }
 
-  void StartEcho(const std::vector<std::string>& extra) {
+  void StartEcho(const std::vector<std::string>& extra, int err_fd = -1) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::vector<std::string> args = {SDL_ECHO_EXE, "--shots", shots_.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     echo_ = std::make_unique<Child>();
-    ASSERT_TRUE(echo_->Start(args, fds[1]));
+    ASSERT_TRUE(echo_->Start(args, fds[1], err_fd));
     close(fds[1]);
     out_fd_ = fds[0];
     reader_ = std::make_unique<LineReader>(out_fd_);
@@ -456,6 +456,41 @@ TEST_F(SdlWindowTest, KeysPictureScreenshotsAndLayout) {
     EXPECT_EQ(Show(shot.At(319, 199)), Show(kYellow));
   }
   EXPECT_FALSE(fs::exists(shots_ / "vorbalix002.png"));
+}
+
+// F12 never writes through a name that is taken: a link planted there (pointing out of the
+// directory, at nothing) is passed over, as is a file; where the shot went shows in the title
+// for two seconds and on stderr.
+TEST_F(SdlWindowTest, ScreenshotTakesAFreeNameAndSaysWhere) {
+  fs::create_symlink(shots_ / "escaped.png", shots_ / "vorbalix000.png");
+  { std::ofstream(shots_ / "vorbalix001.png") << "mine"; }
+  const fs::path err = shots_ / "err.txt";
+  const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(err_fd, 0);
+  StartEcho({"--scale", "1"}, err_fd);
+  close(err_fd);
+  Keys("F12");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string title = Shell("xdotool getwindowname " + window_);
+  EXPECT_EQ(title, "Vorbalix: screenshot vorbalix002.png\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  title = Shell("xdotool getwindowname " + window_);
+  EXPECT_EQ(title, "Vorbalix\n") << "the title's message stays";
+  Keys("Escape");
+  EXPECT_EQ(echo_->WaitExit(std::chrono::seconds(10)), 0);
+
+  EXPECT_FALSE(fs::exists(shots_ / "escaped.png")) << "the planted link was followed";
+  EXPECT_TRUE(fs::is_symlink(shots_ / "vorbalix000.png"));
+  std::ifstream mine(shots_ / "vorbalix001.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+  Capture shot;
+  ASSERT_TRUE(ReadPng(shots_ / "vorbalix002.png", &shot));
+  EXPECT_EQ(Show(shot.At(0, 0)), Show(kRed));
+  std::ifstream in(err);
+  const std::string said{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(said.find("vorbalix: screenshot " + (shots_ / "vorbalix002.png").string() + "\n"),
+            std::string::npos)
+      << said;
 }
 
 // 'c' changes a palette entry and nothing else: the window shows it at the next wait.

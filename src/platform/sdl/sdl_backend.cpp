@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,7 @@ constexpr int64_t kPadPollNs = 10 * kNsPerMs;
 // Two presents lie at least this share of a display refresh apart.
 constexpr int kPresentGapPercent = 90;
 constexpr int kMaxScreenshots = 1000;
+constexpr int64_t kTitleMessageNs = 2000 * kNsPerMs;
 constexpr int64_t kStalePictureNs = 100 * kNsPerMs;
 
 bool Blank(const uint8_t* frame, const uint8_t* palette6) {
@@ -127,6 +129,9 @@ class SdlBackend final : public Backend {
   int64_t NextPresentNs() const;
   void SleepUntil(int64_t wake_ns);
   void WriteScreenshotFile(const Machine& machine);
+  void ShowInTitle(const std::string& message);
+  void RestoreTitleIfDue(int64_t now_ns);
+  int64_t NextTitleNs() const;
 
   Options options_;
   std::unique_ptr<Video> video_;
@@ -147,6 +152,7 @@ class SdlBackend final : public Backend {
   bool woken_ = false;
   std::FILE* trace_ = nullptr;  // Measuring::trace_file, open
   uint64_t keys_pushed_ = 0;    // keys from the window that entered the buffer
+  int64_t title_until_ns_ = 0;  // when the title's message goes, 0 for none
 };
 
 SdlBackend::SdlBackend(const Options& options) : options_(options) {
@@ -278,7 +284,8 @@ uint64_t SdlBackend::WaitForInput(Machine& machine) {
       return machine.now_us();
     const int64_t now = MonotonicNs();
     PresentIfDue(machine, now);
-    if (!options_.measuring.busy_wait) SleepUntil(std::min(now + kIdleSleepNs, NextPresentNs()));
+    if (!options_.measuring.busy_wait)
+      SleepUntil(std::min({now + kIdleSleepNs, NextPresentNs(), NextTitleNs()}));
   }
 }
 
@@ -291,6 +298,7 @@ void SdlBackend::SpeakerChanged(uint64_t at_us, uint32_t hz) {
 bool SdlBackend::Pump(Machine& machine, uint64_t until_us) {
   SDL_Event event;
   outputs_.clear();
+  RestoreTitleIfDue(MonotonicNs());
   if (woken_) {
     woken_ = false;
     Handle(woken_event_);
@@ -435,22 +443,47 @@ void SdlBackend::SleepUntil(int64_t wake_ns) {
   SleepUntilNs(std::min(wake_ns, now + 100 * kNsPerMs));
 }
 
+// F12: the screen into the first free vorbalixNNN.png of the screenshot directory, made there
+// exclusively (a name that is taken, by a link too, is passed over). Where it went shows in the
+// window's title for a while, and on stderr with the whole path.
 void SdlBackend::WriteScreenshotFile(const Machine& machine) {
   namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path dir = fs::absolute(options_.screenshot_dir, error);
+  if (error) dir = options_.screenshot_dir;
   for (int n = 0; n < kMaxScreenshots; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "vorbalix%03d.png", n);
-    const fs::path path = fs::path(options_.screenshot_dir) / name;
-    std::error_code error;
-    if (fs::exists(path, error) || error) continue;
-    if (WriteScreenshot(path.string(), FrameBuffer(), machine.display_palette())) {
+    const fs::path path = (dir / name).lexically_normal();
+    bool taken = false;
+    if (WriteNewScreenshot(path.string(), FrameBuffer(), machine.display_palette(), &taken)) {
       Note("screenshot " + path.string());
-    } else {
-      Note("cannot write the screenshot " + path.string());
+      ShowInTitle(std::string("screenshot ") + name);
+      return;
     }
+    if (taken) continue;
+    Note("cannot write the screenshot " + path.string());
+    ShowInTitle("cannot write a screenshot");
     return;
   }
-  Note("no free screenshot name left in " + options_.screenshot_dir);
+  Note("no free screenshot name left in " + dir.string());
+  ShowInTitle("no free screenshot name left");
+}
+
+void SdlBackend::ShowInTitle(const std::string& message) {
+  if (video_ == nullptr) return;
+  SDL_SetWindowTitle(video_->window(), ("Vorbalix: " + message).c_str());
+  title_until_ns_ = MonotonicNs() + kTitleMessageNs;
+}
+
+void SdlBackend::RestoreTitleIfDue(int64_t now_ns) {
+  if (title_until_ns_ == 0 || now_ns < title_until_ns_) return;
+  title_until_ns_ = 0;
+  if (video_ != nullptr) SDL_SetWindowTitle(video_->window(), "Vorbalix");
+}
+
+int64_t SdlBackend::NextTitleNs() const {
+  return title_until_ns_ != 0 ? title_until_ns_ : std::numeric_limits<int64_t>::max();
 }
 
 }  // namespace
