@@ -2,6 +2,10 @@
 // on the headless platform through dots, pills, deaths, the end of the game and a cleared level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -398,6 +402,193 @@ TEST_F(FrameLoopTest, DamagedTempoFromASavedGameNeverDividesByZero) {
     Party.BonusTimer = static_cast<uint16_t>(Clock() + 15);  // shows 16 ticks before
     BonusStep();
     EXPECT_EQ(Party.BonusState, 1) << tempo;
+  }
+}
+
+// The clock as the game would read it now, without counting as a poll of the game.
+uint16_t TickNow(const platform::Machine& m) {
+  return m.TicksAt(m.now_us());
+}
+
+// Ticks from now until `deadline` (negative once it has passed).
+int TicksLeft(const platform::Machine& m, uint16_t deadline) {
+  return static_cast<int16_t>(deadline - TickNow(m));
+}
+
+// Watches a level for the first frame of each life: the count-down's closing 3000 Hz tone, then
+// the next frame's pause.
+class LifeWatch {
+ public:
+  // `first_frame(machine, life)` runs in the first frame of each life (0, 1, ...), `frame` in
+  // every later one.
+  std::function<void(platform::Machine&, int)> first_frame;
+  std::function<void(platform::Machine&, int)> frame;
+
+  void OnWait(platform::Machine& m, const WaitInfo& w) {
+    if (w.tone_hz == 3000) count_down_ended_ = true;
+    if (!testing::IsFramePause(w)) return;
+    if (++frames_ > 3000) throw platform::RunEnded{0};  // a broken game must not run for ever
+    if (count_down_ended_) {
+      count_down_ended_ = false;
+      if (first_frame) first_frame(m, life_++);
+    } else if (frame) {
+      frame(m, life_ - 1);
+    }
+  }
+  int lives_started() const { return life_; }
+
+ private:
+  bool count_down_ended_ = false;
+  int frames_ = 0;
+  int life_ = 0;
+};
+
+TEST_F(FrameLoopTest, ReleaseTimerOfEachLifeIsArmedForTwoToFiveGameSecondsAfterTheCountDown) {
+  // Armed when the count-down has ended, so in the first frame exactly s x 18 ticks are left.
+  std::set<int> seconds;
+  for (uint32_t seed = 7; seed <= 40'007 && seconds.size() < 4; seed += 1'000) {
+    testing::ResetPlayState(seed);
+    LifeWatch watch;
+    watch.first_frame = [&](platform::Machine& m, int) {
+      const int left = TicksLeft(m, Party.ReleaseTimer);
+      ASSERT_EQ(left % 18, 0) << "seed " << seed << ": " << left << " ticks";
+      ASSERT_GE(left, 2 * 18) << "seed " << seed;
+      ASSERT_LE(left, 5 * 18) << "seed " << seed;
+      seconds.insert(left / 18);
+      EndRun();
+    };
+    StartPlayer([&](platform::Machine& m, const WaitInfo& w) { watch.OnWait(m, w); });
+    EXPECT_TRUE(RunToEnd([] { ThisGame(); }));
+    ASSERT_EQ(watch.lives_started(), 1);
+  }
+  EXPECT_EQ(seconds, (std::set<int>{2, 3, 4, 5}));
+}
+
+// Puts monster 0 out in the maze on the hero, hunting: the next frame catches him.
+void MonsterOnTheHero() {
+  Object& m = Chap[0];
+  m.X = Man.X;
+  m.Y = Man.Y;
+  m.Dir = DIR_UP;
+  m.Sprite = SPR_MONSTER;
+  Party.ActiveMonsters = 1;
+  Party.Hunting = 1;
+}
+
+TEST_F(FrameLoopTest, NewLifeKeepsWhatLiesOnTheMazeTheFreezeAndEatenCountAndRearmsWhatWaits) {
+  // In the first life the bonus item or the fruit is made to lie on the maze (far from the
+  // hero, its deadline far off), a freeze runs, two monsters have been eaten; then the hero is
+  // caught.
+  for (const bool bonus_lies : {true, false}) {
+    SCOPED_TRACE(bonus_lies ? "bonus item lies, fruit waits" : "fruit lies, bonus item waits");
+    testing::ResetPlayState();
+    LifeWatch watch;
+    watch.frame = [&](platform::Machine& m, int life) {
+      if (life != 0 || Chap[0].Dir != DIR_NONE) return;
+      uint8_t& state = bonus_lies ? Party.BonusState : Party.FruitState;
+      (bonus_lies ? Party.BonusTimer : Party.FruitTimer) = static_cast<uint16_t>(TickNow(m) + 2000);
+      state = 1;
+      (bonus_lies ? Party.BonusY : Party.FruitY) = GetRowCoord(1);
+      (bonus_lies ? Party.BonusX : Party.FruitX) = GetColCoord(1);
+      Party.Effect = EFFECT_FREEZE;
+      Party.EffectTimer = static_cast<uint16_t>(TickNow(m) + 1500);
+      Party.EatenCount = 2;
+      MonsterOnTheHero();
+    };
+    bool checked = false;
+    watch.first_frame = [&](platform::Machine& m, int life) {
+      if (life == 0) return;
+      checked = true;
+      EXPECT_EQ(Party.Lives, 2);
+      EXPECT_EQ(Party.Hunting, 1);
+      EXPECT_EQ(Party.ActiveMonsters, 0);
+      // Its timer runs on (the count-down froze it): far more left than a fresh arming gives.
+      const int lying_left = TicksLeft(m, bonus_lies ? Party.BonusTimer : Party.FruitTimer);
+      EXPECT_GT(lying_left, 2000 - 200) << "the timer of what lies on the maze was armed anew";
+      EXPECT_LE(lying_left, 2000);
+      EXPECT_EQ(bonus_lies ? Party.BonusState : Party.FruitState, 1);
+      // What waits is armed afresh from this life's start: 28-67 s, fruit 24-73 s.
+      const int left = TicksLeft(m, bonus_lies ? Party.FruitTimer : Party.BonusTimer);
+      const int low = bonus_lies ? 24 : 28, high = bonus_lies ? 73 : 67;
+      EXPECT_GE(left, low * 18 + low / 10);
+      EXPECT_LE(left, high * 18 + high / 10);
+      EXPECT_EQ(Party.Effect, EFFECT_FREEZE) << "a freeze goes on after a death";
+      EXPECT_GT(TicksLeft(m, Party.EffectTimer), 1500 - 200);
+      EXPECT_EQ(Party.EatenCount, 2);
+      EndRun();
+    };
+    StartPlayer([&](platform::Machine& m, const WaitInfo& w) { watch.OnWait(m, w); });
+    EXPECT_TRUE(RunToEnd([] { ThisGame(); }));
+    EXPECT_TRUE(checked) << "no second life";
+  }
+}
+
+// The hero runs right from his start cell; in the first frame an item of `code` is put two
+// cells ahead of him, on the maze with its deadline 5 s off.
+void ItemAheadOfTheHero(platform::Machine& m, uint8_t code) {
+  Level[Cell(9, 13)] = code;
+  Party.BonusState = 1;
+  Party.BonusUnder = CELL_EMPTY;
+  Party.BonusY = GetRowCoord(9);
+  Party.BonusX = GetColCoord(13);
+  Party.BonusTimer = static_cast<uint16_t>(TickNow(m) + 5 * 18);
+  m.PushKey(testing::keys::kRight);
+}
+
+TEST_F(FrameLoopTest, LevelClearItemEndsTheLevelAfterOneMorePauseWithDotsLeft) {
+  LifeWatch watch;
+  std::vector<int16_t> hero_x;  // at each frame's pause
+  int pauses_without_dots = 0;
+  const auto each = [&](platform::Machine&, int) {
+    hero_x.push_back(Man.X);
+    if (Party.DotsLeft == 0) ++pauses_without_dots;
+  };
+  watch.first_frame = [&](platform::Machine& m, int life) {
+    ASSERT_EQ(life, 0) << "the hero died";
+    ItemAheadOfTheHero(m, CELL_EXIT);
+    each(m, life);
+  };
+  watch.frame = each;
+  StartPlayer([&](platform::Machine& m, const WaitInfo& w) { watch.OnWait(m, w); });
+  uint8_t result = 0xFF;
+  EXPECT_FALSE(RunToEnd([&] { result = ThisGame(); }));
+  EXPECT_EQ(result, GAME_CLEARED);
+  EXPECT_GT(std::count(Level, Level + kCells, CELL_DOT), 100) << "the dots are still there";
+  EXPECT_EQ(Level[Cell(9, 13)], CELL_EXIT) << "the item is not taken away";
+  // The extra pause comes in the frame that took the item: the hero has not moved since.
+  EXPECT_EQ(pauses_without_dots, 1);
+  ASSERT_GE(hero_x.size(), 2u);
+  EXPECT_EQ(hero_x[hero_x.size() - 1], hero_x[hero_x.size() - 2]);
+  EXPECT_GT(hero_x.back(), GetColCoord(11));
+}
+
+TEST_F(FrameLoopTest, DeathItemTakesALifeOrEndsTheGameAndStaysOnTheMaze) {
+  for (const uint8_t lives : {uint8_t{1}, uint8_t{0}}) {
+    SCOPED_TRACE(int{lives});
+    testing::ResetPlayState();
+    Party.Lives = lives;
+    LifeWatch watch;
+    watch.first_frame = [&](platform::Machine& m, int life) {
+      if (life == 0) {
+        ItemAheadOfTheHero(m, CELL_DEATH);
+        return;
+      }
+      // The next life: the hero back on his start place, the item still waiting on the maze.
+      EXPECT_EQ(Party.Lives, 0);
+      EXPECT_EQ(Party.BonusState, 1);
+      EXPECT_EQ(Level[Cell(9, 13)], CELL_DEATH);
+      EXPECT_LE(std::abs(Man.X - GetColCoord(11)), 1);
+      EndRun();
+    };
+    StartPlayer([&](platform::Machine& m, const WaitInfo& w) { watch.OnWait(m, w); });
+    uint8_t result = 0xFF;
+    const bool ended = RunToEnd([&] { result = ThisGame(); });
+    EXPECT_EQ(ended, lives == 1);
+    EXPECT_EQ(watch.lives_started(), lives == 1 ? 2 : 1);
+    if (lives == 0) {
+      EXPECT_EQ(result, GAME_OVER);
+      EXPECT_EQ(Party.Lives, 0);
+    }
   }
 }
 
