@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Static checks of the game's own code: the format (.clang-format), the order of the libraries
 # (src/layers.txt), clang-tidy (checks in .clang-tidy) and cppcheck over src/ and tools/, the SDL
-# backend included. Exits non-zero on any finding.
-#   tools/static-checks.sh            configure build-static/ and run both
+# backend included, and a build of everything (game, tools, tests, benchmarks) with warnings as
+# errors, by GCC and by Clang. Exits non-zero on any finding.
+#   tools/static-checks.sh            configure build-static/ and run them all
 # Needs the build's packages (see build.sh) and the Debian packages clang-tidy-14 and cppcheck;
 # run as root, it installs those two when they are missing.
 set -euo pipefail
@@ -76,6 +77,28 @@ run_cppcheck() {
   [ "$status" -eq 0 ]
 }
 
+# Everything built with -Werror (VORBALIX_WERROR) by one compiler: $1 is gcc or clang.
+run_werror() {
+  local cc=$1 cxx dir log status=0
+  cxx=$([ "$cc" = clang ] && echo clang++ || echo g++)
+  dir=$build-werror-$cc
+  log=$(mktemp)
+  local generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  CC=$cc CXX=$cxx cmake -S "$root" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DVORBALIX_WERROR=ON -DVORBALIX_SDL=ON -DVORBALIX_TESTS=ON -DVORBALIX_BENCH=ON \
+    -DVORBALIX_FUZZ=OFF -DVORBALIX_SANITIZE=OFF >"$log" 2>&1 &&
+    cmake --build "$dir" -j "$jobs" >>"$log" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "-Werror build ($cc): clean"
+  else
+    grep -E '(warning|error):' "$log" | sort -u || tail -n 30 "$log"
+    echo "-Werror build ($cc): FAILED (the log: $dir)"
+  fi
+  rm -f "$log"
+  return "$status"
+}
+
 # Every C++ file of the repository in the .clang-format style.
 run_format() {
   local status=0
@@ -91,6 +114,8 @@ run_format || failed=1
 bash tools/check-layers.sh src || failed=1
 run_clang_tidy || failed=1
 run_cppcheck || failed=1
+run_werror gcc || failed=1
+run_werror clang || failed=1
 if [ "$failed" -ne 0 ]; then
   echo "static-checks: FAILED"
   exit 1

@@ -918,25 +918,25 @@ constexpr uint8_t Px(int i) {
 
 }  // namespace
 
-// A C array is filled only from a brace list: these macros spell out its 9,581 elements.
+// A C array is filled only from a brace list: these macros spell out its 9,581 elements, one
+// braced list of 143 for each of the 67 sprites.
 // clang-format off
 #define VX_P1(i) Px(i),
 #define VX_P10(i) VX_P1(i) VX_P1((i) + 1) VX_P1((i) + 2) VX_P1((i) + 3) VX_P1((i) + 4) \
     VX_P1((i) + 5) VX_P1((i) + 6) VX_P1((i) + 7) VX_P1((i) + 8) VX_P1((i) + 9)
 #define VX_P100(i) VX_P10(i) VX_P10((i) + 10) VX_P10((i) + 20) VX_P10((i) + 30) VX_P10((i) + 40) \
     VX_P10((i) + 50) VX_P10((i) + 60) VX_P10((i) + 70) VX_P10((i) + 80) VX_P10((i) + 90)
-#define VX_P1000(i) VX_P100(i) VX_P100((i) + 100) VX_P100((i) + 200) VX_P100((i) + 300) \
-    VX_P100((i) + 400) VX_P100((i) + 500) VX_P100((i) + 600) VX_P100((i) + 700) VX_P100((i) + 800) \
-    VX_P100((i) + 900)
+#define VX_S(n) {VX_P100((n) * 143) VX_P10((n) * 143 + 100) VX_P10((n) * 143 + 110) \
+    VX_P10((n) * 143 + 120) VX_P10((n) * 143 + 130) VX_P1((n) * 143 + 140) \
+    VX_P1((n) * 143 + 141) VX_P1((n) * 143 + 142)},
+#define VX_S10(n) VX_S(n) VX_S((n) + 1) VX_S((n) + 2) VX_S((n) + 3) VX_S((n) + 4) \
+    VX_S((n) + 5) VX_S((n) + 6) VX_S((n) + 7) VX_S((n) + 8) VX_S((n) + 9)
 #define VX_STORE \
-    VX_P1000(0) VX_P1000(1000) VX_P1000(2000) VX_P1000(3000) VX_P1000(4000) VX_P1000(5000) \
-    VX_P1000(6000) VX_P1000(7000) VX_P1000(8000) \
-    VX_P100(9000) VX_P100(9100) VX_P100(9200) VX_P100(9300) VX_P100(9400) \
-    VX_P10(9500) VX_P10(9510) VX_P10(9520) VX_P10(9530) VX_P10(9540) VX_P10(9550) \
-    VX_P10(9560) VX_P10(9570) VX_P1(9580)
+    VX_S10(0) VX_S10(10) VX_S10(20) VX_S10(30) VX_S10(40) VX_S10(50) \
+    VX_S(60) VX_S(61) VX_S(62) VX_S(63) VX_S(64) VX_S(65) VX_S(66)
 // clang-format on
 
-static_assert(kSpriteCount * kSpriteBytes == 9581);
+static_assert(kSpriteCount == 67 && kSpriteBytes == 143);
 const uint8_t kBuiltSprites[kSpriteCount][kSpriteBytes] = {VX_STORE};
 // The working store holds the built pictures from the start, before any code runs.
 uint8_t Sprites[kSpriteCount][kSpriteBytes] = {VX_STORE};
@@ -945,6 +945,7 @@ uint8_t Sprites[kSpriteCount][kSpriteBytes] = {VX_STORE};
 #undef VX_P1
 #undef VX_P10
 #undef VX_P100
-#undef VX_P1000
+#undef VX_S
+#undef VX_S10
 
 }  // namespace vorbalix
