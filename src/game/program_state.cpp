@@ -43,6 +43,7 @@ void ResetProgramState() {
   BonusScore = 0;
   std::fill(std::begin(SaveTime), std::end(SaveTime), int16_t{0});
   std::fill(std::begin(Best), std::end(Best), ScoreEntry{});
+  ForgetUnsavedEntries();
   std::memset(GameName, 0, sizeof GameName);
   std::memset(NumBuffer, 0, sizeof NumBuffer);
   std::memset(FreezeText, 0, sizeof FreezeText);

@@ -37,7 +37,11 @@ std::FILE* OpenFileOnDisk(const char* name, FileAccess access) {
     const int error = errno;
     close(fd);
     errno = error;
+    return nullptr;
   }
+  // A file kept for update may be written by another game in the same directory: without a
+  // buffer every read sees the file as it is now, and every write goes to it at once.
+  if (update) std::setvbuf(stream, nullptr, _IONBF, 0);
   return stream;
 }
 

@@ -7,7 +7,7 @@ namespace platform {
 
 enum class FileAccess : unsigned char {
   kRead,    // read only; a symbolic link to a regular file is followed
-  kUpdate,  // read and write in place; a symbolic link in the file's place is refused
+  kUpdate,  // read and write in place, unbuffered; a symbolic link in its place is refused
 };
 
 // Opens an existing regular file without blocking on it. Null with errno set when it cannot be

@@ -1,6 +1,8 @@
 // The four data files held open for the run: opening, checking, keeping and rebuilding; the date.
 #include "records/datafiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,6 +65,23 @@ void Say(const std::string& line) {
   std::fprintf(stderr, "vorbalix: %s\n", line.c_str());
 }
 
+// Every game holds a shared lock on its directory for its run, so that the next one to start
+// there can tell the player that another is running.
+int DirectoryLock = -1;
+
+// True when no other game runs in the directory.
+bool AloneInTheDirectory() {
+  if (DirectoryLock >= 0) close(DirectoryLock);
+  DirectoryLock = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DirectoryLock < 0) return true;
+  const bool alone = flock(DirectoryLock, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+  if (!alone) {
+    Say("another game is running in this directory; the scores and saves of both are kept");
+  }
+  flock(DirectoryLock, LOCK_SH);
+  return alone;
+}
+
 long SizeOf(FILE* stream) {
   if (std::fseek(stream, 0, SEEK_END) != 0) return -1;
   return std::ftell(stream);
@@ -97,6 +116,7 @@ Found FindScore() {
     }
     entry = UnpackScoreEntry(record);
   }
+  ForgetUnsavedEntries();
   return Found::kUsable;
 }
 
@@ -140,7 +160,8 @@ uint8_t Settle(const char* name, const char* without, Found found, uint8_t (*reb
   return 0;
 }
 
-// Rebuilt files leave nothing half-written behind; a leftover of a stopped rebuild goes.
+// Rebuilt files leave nothing half-written behind; a leftover of a stopped rebuild goes (but
+// not while another game runs here: it may be its replacement in the making).
 void RemoveLeftovers() {
   for (const char* name : {kScoreName, kGamesName}) {
     unlink((std::string(name) + ".tmp").c_str());
@@ -191,7 +212,7 @@ uint8_t WriteGames() {
 }
 
 void OpenFiles() {
-  RemoveLeftovers();
+  if (AloneInTheDirectory()) RemoveLeftovers();
   OpenLevels();
   ScoreFile = Settle(kScoreName, "the score table", FindScore(), WriteScore, ReadScore);
   RecoverJournal(kGamesName);
@@ -200,6 +221,8 @@ void OpenFiles() {
 }
 
 void CloseFiles() {
+  if (DirectoryLock >= 0) close(DirectoryLock);
+  DirectoryLock = -1;
   Close(fScore);
   Close(fLevels);
   Close(fGames);

@@ -3,6 +3,7 @@
 #include "records/safefiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +199,28 @@ bool KeepDamagedCopy(const char* name) {
   return kept;
 }
 
+bool LockFile(FILE*& stream, const char* name) {
+  for (int tries = 0; stream != nullptr && tries < 100; ++tries) {
+    const int fd = fileno(stream);
+    int locked = -1;
+    while (fd >= 0 && (locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) return false;
+    struct stat held {
+    }, named{};
+    const bool same = fstat(fd, &held) == 0 && lstat(name, &named) == 0 &&
+                      held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (same) return true;
+    std::fclose(stream);  // the lock on the replaced file goes with it
+    stream = platform::OpenFile(name, platform::FileAccess::kUpdate);
+  }
+  return false;
+}
+
+void UnlockFile(FILE* stream) {
+  if (stream != nullptr && fileno(stream) >= 0) flock(fileno(stream), LOCK_UN);
+}
+
 bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503) {
   if (games == nullptr || slot < 0 || slot >= kSlots) return false;
   uint8_t journal[kJournalBytes];
@@ -220,19 +243,24 @@ bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503) {
 }
 
 void RecoverJournal(const char* games_name) {
+  struct stat info {};
+  if (lstat(kJournalName, &info) != 0) return;
+  // A game saving in the same directory holds the lock while its journal is there.
+  FILE* games = platform::OpenFile(games_name, platform::FileAccess::kUpdate);
+  if (games != nullptr) LockFile(games, games_name);
   std::vector<uint8_t> journal;
-  if (!ReadWholeFile(kJournalName, journal, kJournalBytes)) return;
-  const int slot = CheckJournal(journal);
-  if (slot >= 0) {
-    FILE* games = platform::OpenFile(games_name, platform::FileAccess::kUpdate);
-    if (games == nullptr) return;  // kept for a later start that can apply it
+  const bool read = ReadWholeFile(kJournalName, journal, kJournalBytes);
+  const int slot = read ? CheckJournal(journal) : -1;
+  bool keep = read && slot >= 0 && games == nullptr;  // kept for a start that can apply it
+  if (read && slot >= 0 && games != nullptr) {
     const bool sized = std::fseek(games, 0, SEEK_END) == 0 && std::ftell(games) == kGamesFileBytes;
-    const bool applied = sized && WriteSlotInPlace(games, slot, journal.data() + 6);
-    std::fclose(games);
-    if (sized && !applied) return;
+    keep = sized && !WriteSlotInPlace(games, slot, journal.data() + 6);
   }
-  unlink(kJournalName);
-  SyncDirectoryOf(kJournalName);
+  if (read && !keep) {
+    unlink(kJournalName);
+    SyncDirectoryOf(kJournalName);
+  }
+  if (games != nullptr) std::fclose(games);
 }
 
 }  // namespace vorbalix

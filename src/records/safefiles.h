@@ -40,6 +40,13 @@ bool ReplaceFile(const char* name, const uint8_t* data, size_t size);
 // when `name` is not a regular file (a symbolic link, a device, a pipe).
 bool KeepDamagedCopy(const char* name);
 
+// Takes the advisory lock that the games in one directory share on `name` (flock), on the
+// stream that has it open, waiting while another game holds it. When another game replaced the
+// file since the stream was opened, the stream is reopened on the new file first (null when
+// that fails). False when no lock can be had there (the stream then goes on unlocked).
+bool LockFile(FILE*& stream, const char* name);
+void UnlockFile(FILE* stream);
+
 // Writes one slot of games.dat in place at offset kSlotBytes x slot, behind a journal.
 bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503);
 

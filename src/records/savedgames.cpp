@@ -223,7 +223,10 @@ void SaveGame(int16_t slot) {
   record.State = Party;
   uint8_t bytes[kSlotBytes];
   PackGameSlot(record, bytes);
+  // One save at a time among the games in this directory: the journal's name is shared.
+  LockFile(fGames, kGamesName);
   WriteSlotJournaled(fGames, slot, bytes);
+  UnlockFile(fGames);
 }
 
 uint8_t LoadGame(int16_t slot) {

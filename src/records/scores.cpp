@@ -68,30 +68,63 @@ bool WriteTableInPlace() {
   return SyncFile(fScore) && written;
 }
 
-// The whole table goes to disk as one replacement of top.dat; bytes past the table stay.
-void SaveScoreTable() {
-  if (fScore == nullptr) return;
+// The entries this game put into Best that are not yet on disk, oldest first.
+std::vector<ScoreEntry> Pending;
+
+// Another game in the same directory may have written the table since this one read it: the
+// table on disk is read again and this game's new entries go into it, each at its place.
+void TakeInTheTableOnDisk() {
+  uint8_t bytes[kScoreFileBytes];
+  if (std::fseek(fScore, 0, SEEK_SET) != 0 ||
+      std::fread(bytes, 1, sizeof bytes, fScore) != sizeof bytes) {
+    return;  // not readable now: this game's own table is written
+  }
+  ScoreEntry table[kBestCount];
+  for (int k = 0; k < kBestCount; ++k) table[k] = UnpackScoreEntry(bytes + kScoreRecordBytes * k);
+  for (const ScoreEntry& entry : Pending) {
+    int i = 0;
+    while (i < kBestCount && table[i].Points > entry.Points) ++i;
+    if (i == kBestCount) continue;
+    for (int k = kBestCount - 1; k > i; --k) table[k] = table[k - 1];
+    table[i] = entry;
+  }
+  std::copy(std::begin(table), std::end(table), Best);
+}
+
+bool WriteTable() {
   long size = 0;
   if (std::fseek(fScore, 0, SEEK_END) == 0) size = std::ftell(fScore);
-  if (size > kCopyLimit) {
-    WriteTableInPlace();
-    return;
-  }
+  if (size > kCopyLimit) return WriteTableInPlace();
   std::vector<uint8_t> content(static_cast<size_t>(std::max(size, kScoreFileBytes)), 0);
   if (size > kScoreFileBytes && std::fseek(fScore, kScoreFileBytes, SEEK_SET) == 0) {
     const size_t tail = static_cast<size_t>(size - kScoreFileBytes);
     if (std::fread(content.data() + kScoreFileBytes, 1, tail, fScore) != tail) {
-      WriteTableInPlace();
-      return;
+      return WriteTableInPlace();
     }
   }
   PackTable(content.data());
   if (!ReplaceFile(kScoreName, content.data(), content.size())) {
-    WriteTableInPlace();  // a directory we cannot write: the old way, still synced
-    return;
+    return WriteTableInPlace();  // a directory we cannot write: the old way, still synced
   }
-  std::fclose(fScore);
+  std::fclose(fScore);  // the lock on the old file goes with it
   fScore = platform::OpenFile(kScoreName, platform::FileAccess::kUpdate);
+  return true;
+}
+
+// The whole table goes to disk as one replacement of top.dat; bytes past the table stay. The
+// games in one directory take turns: read again, put in, written, under one lock.
+bool SaveScoreTable(int16_t row) {
+  if (fScore == nullptr) return false;
+  // The entry being named is this game's, also when it was put there by hand.
+  if (Pending.empty()) Pending.push_back(Best[row]);
+  Pending.back() = Best[row];
+  LockFile(fScore, kScoreName);
+  if (fScore == nullptr) return false;
+  TakeInTheTableOnDisk();
+  const bool saved = WriteTable();
+  UnlockFile(fScore);
+  if (saved) Pending.clear();
+  return saved;
 }
 
 }  // namespace
@@ -117,6 +150,10 @@ ScoreEntry UnpackScoreEntry(const uint8_t* in24) {
   return entry;
 }
 
+void ForgetUnsavedEntries() {
+  Pending.clear();
+}
+
 void WriteScoreTable() {
   if (ScoreFile == 0) return;
   const uint32_t score = Party.Score;
@@ -134,6 +171,8 @@ void WriteScoreTable() {
   entry.Day = DAY;
   entry.Month = MON;
   entry.Year = YEAR;
+  Pending.push_back(entry);
+  if (Pending.size() > kBestCount) Pending.erase(Pending.begin());
   ShowScoreTable(static_cast<int16_t>(i));
 }
 
@@ -152,10 +191,10 @@ void ShowScoreTable(int16_t row) {
       } catch (const platform::RunEnded&) {
         // The window closed (or the run was told to end) while the name was typed: the score
         // was earned, so it is kept with the name as far as it got.
-        SaveScoreTable();
+        SaveScoreTable(row);
         throw;
       }
-      SaveScoreTable();
+      SaveScoreTable(row);
       Set_Key(1, KEY_ENTER);
     }
   }

@@ -24,6 +24,8 @@ void PackScoreEntry(const ScoreEntry& entry, uint8_t* out24);
 ScoreEntry UnpackScoreEntry(const uint8_t* in24);
 
 void WriteScoreTable();
+// Forgets the entries of Best not yet written (Best has just been read from top.dat).
+void ForgetUnsavedEntries();
 void ShowScoreTable(int16_t row);  // 0-9: ask for that entry's name; 10: only show
 uint16_t InputName(int16_t x, int16_t y, char* text, int16_t max);
 // The line at the foot of the screen while a name is typed (score table, saved games).

@@ -395,3 +395,39 @@ TEST_F(Crash, AJournalLeftByAKillIsAppliedAtTheNextStart) {
 
 }  // namespace
 }  // namespace vorbalix::soak
+
+namespace vorbalix::soak {
+namespace {
+
+// Two games started together in one directory (two windows from the launcher, say), each
+// ending its game with a name in the score table: both names are in top.dat afterwards.
+TEST_F(Crash, TwoGamesInOneDirectoryBothNamesAreKept) {
+  const std::string score_name[2] = {"Vasya", "Petya"};
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const fs::path dir = StartedDir("shared" + std::to_string(run));
+    Child children[2];
+    for (int k = 0; k < 2; ++k) {
+      const fs::path script = dir.parent_path() / ("game" + std::to_string(k) + ".txt");
+      WriteFile(script, std::string(kPrelude) + "@5500 Esc\n+300 Enter\n+800 \"" + score_name[k] +
+                            "\"\n+300 Enter\n+300 end\n");
+      children[k] =
+          StartChild({kExe, "--headless", "--dir", dir.string(), "--script", script.string()},
+                     dir.parent_path(), "game" + std::to_string(k));
+    }
+    for (const Child& child : children) {
+      const ChildEnd end = WaitChild(child, 120);
+      EXPECT_TRUE(end.exited && end.status == 0) << Describe(end) << end.err;
+    }
+    const std::string top = ReadFile(dir / "top.dat");
+    ASSERT_EQ(top.size(), 240u);
+    std::vector<std::string> names;
+    for (size_t at = 0; at < 240; at += 24) names.push_back(NameAt(top, at, 12));
+    for (const std::string& name : score_name) {
+      EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " lost";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorbalix::soak

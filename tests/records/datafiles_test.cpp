@@ -374,6 +374,23 @@ TEST_F(DataFiles, ASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
   }
 }
 
+TEST_F(DataFiles, AGameStartingWhereAnotherRunsIsToldSo) {
+  const auto start_another = [] {
+    return InChild([] {
+      ResetState();  // a game of its own
+      ::testing::internal::CaptureStderr();
+      OpenFiles();
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      if (ScoreFile != 1 || GamesFile != 1) return 9;
+      return said.find("another game is running") != std::string::npos ? 1 : 0;
+    });
+  };
+  OpenFiles();
+  EXPECT_EQ(start_another(), 1);
+  CloseFiles();  // this game has ended
+  EXPECT_EQ(start_another(), 0);
+}
+
 TEST_F(DataFiles, RebuiltStreamsStayUsable) {
   WriteBytes("top.dat", Counting(10));
   OpenFiles();

@@ -1,4 +1,7 @@
 // Saved games: the list, saving and loading a slot, refusing impossible slots, the journal.
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include "draw/sprites.h"
 #include "platform/cp866.h"
 #include "records/gameslot.h"
@@ -80,6 +83,43 @@ TEST_F(SavedGames, SaveWritesTheSlotAtItsOffsetWithTheTimersLeft) {
   // Ticks left, not deadlines: 10, 200, 0, 4000, 50.
   EXPECT_EQ(Slice(slot, 451 + 0x2A, 10), (Bytes{10, 0, 200, 0, 0, 0, 0xA0, 0x0F, 50, 0}));
   EXPECT_EQ(Party.ReleaseTimer, 10);  // kept in memory for the FreeTime that follows
+  EXPECT_FALSE(Exists(kJournalName));
+}
+
+// Another game in the directory is saving (it holds the lock and its journal is on disk): a
+// save waits until that one is done, and neither the other's journal nor its slot is disturbed.
+TEST_F(SavedGames, SaveWaitsWhileAnotherGameSaves) {
+  OpenFiles();
+  const Bytes journal = Counting(kJournalBytes, 4);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open("games.dat", O_RDWR);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
+    WriteBytes(kJournalName, journal);
+    (void)!write(ready[1], "x", 1);
+    usleep(300 * 1000);
+    const bool intact = ReadBytes(kJournalName) == journal;
+    const Bytes slot(503, 0x33);
+    const bool written = pwrite(fd, slot.data(), slot.size(), 0) == 503 && fsync(fd) == 0;
+    unlink(kJournalName);
+    _exit(intact && written ? 0 : 3);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  PlaySomething();
+  std::memcpy(GameName[2], "Mine", 5);
+  SaveGame(2);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other game's journal was disturbed";
+  EXPECT_EQ(SlotOnDisk(0), Bytes(503, 0x33));
+  EXPECT_EQ(Slice(SlotOnDisk(2), 0, 5), (Bytes{'M', 'i', 'n', 'e', 0}));
   EXPECT_FALSE(Exists(kJournalName));
 }
 

@@ -1,4 +1,7 @@
 // The score table: where a score goes, the name editor, the table screen and top.dat.
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include "platform/cp866.h"
 #include "records_fixture.h"
 
@@ -181,6 +184,83 @@ TEST_F(ScoreTable, NameEntryNeverWritesThroughASymbolicLink) {
   EXPECT_FALSE(std::filesystem::is_symlink("top.dat"));
   ASSERT_EQ(TopDat().size(), 10u);
   EXPECT_STREQ(TopDat()[0].PlayerName, "Bob");
+}
+
+// Two games in one directory, each with the table it read at its start: the one that names
+// its entry last keeps the other's entry too.
+TEST_F(ScoreTable, TwoGamesInOneDirectoryBothEntriesSurvive) {
+  OpenFiles();
+  WritePicture("best.dat");
+  const int other = InChild([] {
+    ResetState();  // a game of its own: its own streams, the table read afresh
+    OpenFiles();
+    Party.Score = 700;
+    machine().PushKey(Char('K'));
+    machine().PushKey(kEnter);
+    WriteScoreTable();
+    return 0;
+  });
+  ASSERT_EQ(other, 0);
+  ASSERT_STREQ(TopDat()[0].PlayerName, "K");
+  Party.Score = 500;
+  Keys({Char('D'), kEnter});
+  WriteScoreTable();
+  const std::vector<ScoreEntry> disk = TopDat();
+  ASSERT_EQ(disk.size(), 10u);
+  EXPECT_STREQ(disk[0].PlayerName, "K");
+  EXPECT_EQ(disk[0].Points, 700u);
+  EXPECT_STREQ(disk[1].PlayerName, "D");
+  EXPECT_EQ(disk[1].Points, 500u);
+  EXPECT_STREQ(disk[2].PlayerName, "Vorbalix   ");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"K", "D", "Vorbalix   ", "Vorbalix   ",
+                                               "Vorbalix   ", "Vorbalix   ", "Vorbalix   ",
+                                               "Vorbalix   ", "Vorbalix   ", "Vorbalix   "}));
+  // A third entry of this game goes into the table as it now stands.
+  Party.Score = 600;
+  Keys({Char('E'), kEnter});
+  WriteScoreTable();
+  EXPECT_STREQ(TopDat()[0].PlayerName, "K");
+  EXPECT_STREQ(TopDat()[1].PlayerName, "E");
+  EXPECT_STREQ(TopDat()[2].PlayerName, "D");
+}
+
+// While another game holds the lock on top.dat and writes it in place, a name entry waits for
+// it and then puts its entry into what the other game wrote.
+TEST_F(ScoreTable, NameEntryWaitsWhileAnotherGameWritesTheTable) {
+  OpenFiles();
+  WritePicture("best.dat");
+  Bytes theirs = ReadBytes("top.dat");
+  theirs[0] = 'T';
+  theirs[12] = 0x20;  // 800 points
+  theirs[13] = 0x03;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open("top.dat", O_RDWR);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
+    (void)!write(ready[1], "x", 1);
+    usleep(300 * 1000);
+    const bool written =
+        pwrite(fd, theirs.data(), theirs.size(), 0) == static_cast<ssize_t>(theirs.size());
+    _exit(written && fsync(fd) == 0 ? 0 : 3);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  Party.Score = 500;
+  Keys({Char('D'), kEnter});
+  WriteScoreTable();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(ready[0]);
+  close(ready[1]);
+  const std::vector<ScoreEntry> disk = TopDat();
+  ASSERT_EQ(disk.size(), 10u);
+  EXPECT_EQ(disk[0].PlayerName[0], 'T');
+  EXPECT_EQ(disk[0].Points, 800u);
+  EXPECT_STREQ(disk[1].PlayerName, "D");
 }
 
 TEST_F(ScoreTable, KilledWhileTheTableIsWrittenLeavesTheOldTable) {
