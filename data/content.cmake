@@ -15,6 +15,20 @@ add_custom_command(
   COMMENT "Packing and checking the mazes"
   VERBATIM)
 
+# The sources themselves go beside the data: the editor takes the mazes' titles from them.
+set(maze_copies)
+foreach(source ${level_sources})
+  get_filename_component(name ${source} NAME)
+  set(copy ${VORBALIX_DATA_DIR}/mazes/${name})
+  add_custom_command(
+    OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    DEPENDS ${source}
+    VERBATIM)
+  list(APPEND maze_copies ${copy})
+endforeach()
+install(FILES ${level_sources} DESTINATION ${VORBALIX_INSTALL_DATADIR}/mazes)
+
 add_custom_command(
   OUTPUT ${VORBALIX_DATA_DIR}/colors.dat
   COMMAND vorbalix-levels colors ${CMAKE_CURRENT_SOURCE_DIR}/colors.txt
@@ -52,7 +66,7 @@ endforeach()
 
 set(VORBALIX_DATA_FILES
     ${VORBALIX_DATA_DIR}/levels.dat ${VORBALIX_DATA_DIR}/colors.dat ${picture_files})
-add_custom_target(vorbalix_data ALL DEPENDS ${VORBALIX_DATA_FILES} ${VORBALIX_ICONS})
+add_custom_target(vorbalix_data ALL DEPENDS ${VORBALIX_DATA_FILES} ${VORBALIX_ICONS} ${maze_copies})
 
 install(FILES ${VORBALIX_DATA_FILES} DESTINATION ${VORBALIX_INSTALL_DATADIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${VORBALIX_APP_ID}.desktop

@@ -77,7 +77,8 @@ program was started in; the script's shots go into the game directory.
 A script holds optional headers (seed N, date YYYY-MM-DD, tick N) and one
 timed event a line: @MS (virtual ms from the start) or +MS (after the
 previous event), then a key name (Enter Esc Space Backspace Tab Up Down Left
-Right F1-F12, or one character: p P 1), "text" (one key per character,
+Right F1-F12 Insert Delete Home End PgUp PgDn, or one character: p P 1),
+"text" (one key per character,
 Russian letters too), key SSCC (scan and character code in hex: key 2D00 is
 Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end or crash; the
 pointer (the editor reads it, the game does not): mouse X Y, click X Y
@@ -122,12 +123,17 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* mes
 
 }  // namespace
 
-ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
+ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
+                         const Program& program) {
   *options = Options{};
-  CLI::App app("Vorbalix: a maze arcade game for the 320x200 VGA screen and the PC speaker.",
-               "vorbalix");
+  options->pointer = program.pointer;
+  CLI::App app(program.summary, program.name);
   app.get_formatter()->column_width(26);
-  app.footer(kFooter);
+  app.footer(program.footer + kFooter);
+  // FOLDER: what the program works on, for those that take it (the editor's maze sources).
+  if (!program.folder_help.empty()) {
+    app.add_option("folder", options->folder, program.folder_help)->type_name("FOLDER");
+  }
   std::string seed, date, tick, max_ms, scale, volume;
 
   // --dir DIR: the game directory. The program changes into DIR (creating it if missing) before
@@ -225,7 +231,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
       ->type_name("FILE");
 
   // --version: the program's version.
-  app.set_version_flag("--version", std::string("vorbalix ") + VORBALIX_VERSION,
+  app.set_version_flag("--version", program.name + " " + VORBALIX_VERSION,
                        "Print the version and exit");
 
   try {
@@ -235,8 +241,8 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
   } catch (const CLI::CallForVersion& version) {
     return {Parsed::kExit, std::string(version.what()) + "\n"};
   } catch (const CLI::ParseError& error) {
-    return {Parsed::kError, std::string("vorbalix: ") + error.what() +
-                                "\nTry 'vorbalix --help' for the options.\n"};
+    return {Parsed::kError, program.name + ": " + error.what() + "\nTry '" + program.name +
+                                " --help' for the options.\n"};
   }
   for (const char* setting : {"scale", "aspect", "filter", "fullscreen", "volume", "speaker"}) {
     if (app.count(std::string("--") + setting) > 0) options->given.insert(setting);
@@ -252,7 +258,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options) {
 
 void AnchorPaths(const std::filesystem::path& start, Options* options) {
   for (std::string* path : {&options->script, &options->record, &options->screenshot,
-                            &options->sound_log, &options->wav}) {
+                            &options->sound_log, &options->wav, &options->folder}) {
     if (!path->empty() && std::filesystem::path(*path).is_relative()) {
       *path = (start / *path).string();
     }

@@ -38,6 +38,18 @@ struct Options {
   bool gamepad = true;
   // The settings the command line gave ("scale", "fullscreen", ...): the file leaves them alone.
   std::set<std::string> given;
+  std::string folder;    // the FOLDER argument of a program that takes one
+  bool pointer = false;  // the program reads the mouse (set by the program, not an option)
+};
+
+// What tells the programs of the family apart on the command line.
+struct Program {
+  std::string name = "vorbalix";
+  std::string summary =
+      "Vorbalix: a maze arcade game for the 320x200 VGA screen and the PC speaker.";
+  std::string folder_help;  // non-empty: the program takes an optional FOLDER argument
+  std::string footer;       // what --help says about this program before the common part
+  bool pointer = false;
 };
 
 enum class Parsed {
@@ -51,7 +63,8 @@ struct ParseResult {
   std::string text;
 };
 
-ParseResult ParseOptions(int argc, const char* const* argv, Options* options);
+ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
+                         const Program& program = {});
 
 // Makes the relative file names of the options absolute from `start`, the directory the program
 // was started in, before it changes into the game directory.

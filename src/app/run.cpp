@@ -59,6 +59,7 @@ platform::sdl::Options WindowOptions(const Options& options,
   window.volume = options.volume;
   window.raw_speaker = options.speaker == "raw";
   window.replay = !options.script.empty();
+  window.pointer = options.pointer;
   window.measuring = measuring;
   // The display is gone: the game's files are closed as at any end; nothing else can be saved.
   window.lost_display = [] { CloseFiles(); };
@@ -156,9 +157,13 @@ int RunGame(const Options& options, const std::function<void()>& game,
   return status;
 }
 
-int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring) {
+namespace {
+
+int RunFamily(int argc, char** argv, const Program& program,
+              const platform::sdl::Measuring& measuring,
+              const std::function<void(const Options&)>& body) {
   Options options;
-  const ParseResult parsed = ParseOptions(argc, argv, &options);
+  const ParseResult parsed = ParseOptions(argc, argv, &options, program);
   if (parsed.what != Parsed::kRun) {
     std::fputs(parsed.text.c_str(), parsed.what == Parsed::kExit ? stdout : stderr);
     return parsed.what == Parsed::kExit ? 0 : kBadUsage;
@@ -189,7 +194,7 @@ int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring)
   }
   for (const std::string& note : dir.notes) std::fprintf(stderr, "%s\n", note.c_str());
   if (::chdir(dir.path.c_str()) != 0) {
-    std::fprintf(stderr, "vorbalix: cannot change into %s\n", dir.path.c_str());
+    std::fprintf(stderr, "%s: cannot change into %s\n", program.name.c_str(), dir.path.c_str());
     return kBadUsage;
   }
   if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message, measuring)) {
@@ -201,9 +206,20 @@ int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring)
   // After the backend, so that a window library's own handlers do not replace these.
   InstallStopHandlers();
   const int status = RunGame(
-      options, [] { VorbMain(); }, [] { CloseFiles(); });
+      options, [&] { body(options); }, [] { CloseFiles(); });
   RememberTheWindow(options, settings);
   return status;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring) {
+  return RunFamily(argc, argv, Program{}, measuring, [](const Options&) { VorbMain(); });
+}
+
+int RunFamilyProgram(int argc, char** argv, const Program& program,
+                     const std::function<void(const Options&)>& body) {
+  return RunFamily(argc, argv, program, {}, body);
 }
 
 }  // namespace vorbalix::app

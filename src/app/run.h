@@ -14,6 +14,11 @@ namespace vorbalix::app {
 // Returns the process exit status. `measuring` goes to the window (the benchmarks set it).
 int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring = {});
 
+// The same for another program of the family: its own command line, and `body` run in the game
+// directory in place of the game.
+int RunFamilyProgram(int argc, char** argv, const Program& program,
+                     const std::function<void(const Options&)>& body);
+
 // Installs the machine the options ask for: headless, or the window when this build has one.
 // Returns false with a message when it cannot.
 bool InstallMachineFor(const Options& options, platform::Script script, const Now& now,

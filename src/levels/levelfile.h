@@ -17,6 +17,7 @@ struct Maze {
   std::string title;
   std::array<uint8_t, kCells> cells{};
   std::array<int16_t, kPortCount> ports{};  // row x 11 of each mouth; a pair of zeros is unused
+  friend bool operator==(const Maze&, const Maze&) = default;
 };
 
 using Record = std::array<uint8_t, kRecordBytes>;

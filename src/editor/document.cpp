@@ -1,0 +1,257 @@
+// The editor's document: reading the folder of sources, first use from levels.dat, saving, import
+// and export.
+#include "editor/document.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "editor/editing.h"
+#include "records/safefiles.h"
+
+namespace vorbalix::editor {
+
+void (*OnSaveStep)() = nullptr;
+
+namespace {
+
+constexpr size_t kMaxTitleName = 24;
+constexpr uintmax_t kMaxReadBytes = 64u << 20;  // no maze file comes near this
+
+bool ReadBytes(const fs::path& file, std::string* out) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(file, error);
+  if (error || size > kMaxReadBytes) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), {});
+  return !in.bad();
+}
+
+bool IsSource(const fs::path& file) {
+  std::error_code error;
+  return file.extension() == ".txt" && fs::is_regular_file(file, error);
+}
+
+std::vector<fs::path> SourcesIn(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (IsSource(it->path())) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool Replace(const fs::path& file, const std::string& bytes) {
+  const bool ok =
+      ReplaceFile(file.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (ok && OnSaveStep != nullptr) OnSaveStep();
+  return ok;
+}
+
+std::string Packed(const std::vector<levels::Maze>& mazes) {
+  std::string bytes;
+  for (const levels::Maze& maze : mazes) {
+    const levels::Record record = levels::PackRecord(maze);
+    bytes.append(record.begin(), record.end());
+  }
+  return bytes;
+}
+
+bool ParseFile(const fs::path& file, levels::Maze* maze, std::vector<std::string>* notes) {
+  std::string text;
+  std::vector<levels::Problem> problems;
+  if (!ReadBytes(file, &text)) {
+    notes->push_back(file.string() + ": cannot be read");
+    return false;
+  }
+  if (!levels::ParseSource(text, maze, &problems)) {
+    notes->push_back(levels::Describe(file.string(), 0, "", problems.front()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReadFolder(const fs::path& folder, Document* doc, std::vector<std::string>* notes) {
+  doc->folder = folder;
+  doc->mazes.clear();
+  doc->files.clear();
+  for (const fs::path& file : SourcesIn(folder)) {
+    levels::Maze maze;
+    if (!ParseFile(file, &maze, notes)) continue;
+    doc->mazes.push_back(maze);
+    doc->files.push_back(file.filename().string());
+  }
+}
+
+std::string SourceName(size_t number, const std::string& title) {
+  std::string name;
+  for (const char c : title) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (c >= 'A' && c <= 'Z') {
+      name += static_cast<char>(c - 'A' + 'a');
+    } else if (word) {
+      name += c;
+    } else if (!name.empty() && name.back() != '-') {
+      name += '-';
+    }
+    if (name.size() >= kMaxTitleName) break;
+  }
+  while (!name.empty() && name.back() == '-') name.pop_back();
+  if (name.empty()) name = "maze";
+  const std::string digits = std::to_string(number);
+  return (digits.size() < 2 ? "0" : "") + digits + "-" + name + ".txt";
+}
+
+std::vector<levels::Maze> ReadLevelFile(const fs::path& file, const std::vector<fs::path>& known,
+                                        std::vector<std::string>* notes) {
+  std::vector<levels::Maze> mazes;
+  std::string bytes;
+  if (!ReadBytes(file, &bytes)) {
+    notes->push_back(file.string() + ": cannot be read");
+    return mazes;
+  }
+  if (bytes.size() % levels::kRecordBytes != 0) {
+    notes->push_back(file.string() + ": " + std::to_string(bytes.size() % levels::kRecordBytes) +
+                     " bytes after the last whole maze are left out");
+  }
+  std::vector<levels::Maze> titled;
+  for (const fs::path& dir : known) {
+    for (const fs::path& source : SourcesIn(dir)) {
+      levels::Maze maze;
+      std::vector<std::string> ignored;
+      if (ParseFile(source, &maze, &ignored)) titled.push_back(maze);
+    }
+  }
+  for (size_t at = 0; at + levels::kRecordBytes <= bytes.size(); at += levels::kRecordBytes) {
+    levels::Record record;
+    std::copy_n(bytes.data() + at, levels::kRecordBytes, record.begin());
+    levels::Maze maze = levels::UnpackRecord(record);
+    maze.title = "Maze " + std::to_string(mazes.size() + 1);
+    for (const levels::Maze& known_maze : titled) {
+      if (levels::PackRecord(known_maze) == record) maze.title = known_maze.title;
+    }
+    mazes.push_back(maze);
+  }
+  return mazes;
+}
+
+Document OpenDocument(const fs::path& folder, const fs::path& levels_dat,
+                      const std::vector<fs::path>& known_dirs, std::vector<std::string>* notes) {
+  Document doc;
+  ReadFolder(folder, &doc, notes);
+  if (!doc.mazes.empty() || !SourcesIn(folder).empty()) return doc;
+  std::error_code error;
+  if (fs::exists(levels_dat, error)) {
+    doc.mazes = ReadLevelFile(levels_dat, known_dirs, notes);
+  }
+  if (doc.mazes.empty()) {
+    doc.mazes.push_back(BlankMaze());
+    doc.mazes.back().title = "Maze 1";
+    return doc;
+  }
+  // The sources are written at once, so that the folder holds what levels.dat held.
+  fs::create_directories(folder, error);
+  for (size_t n = 0; n < doc.mazes.size(); ++n) {
+    std::string text;
+    std::vector<levels::Problem> problems;
+    const std::string name = SourceName(n + 1, doc.mazes[n].title);
+    if (levels::FormatSource(doc.mazes[n], &text, &problems) && Replace(folder / name, text)) {
+      doc.files.push_back(name);
+    }
+  }
+  return doc;
+}
+
+bool SaveDocument(Document* doc, const fs::path& levels_dat, std::string* error) {
+  std::vector<std::string> names, texts;
+  for (size_t n = 0; n < doc->mazes.size(); ++n) {
+    std::string text;
+    std::vector<levels::Problem> problems;
+    if (!levels::FormatSource(doc->mazes[n], &text, &problems)) {
+      *error = "maze " + std::to_string(n + 1) + ": " + problems.front().message;
+      return false;
+    }
+    names.push_back(SourceName(n + 1, doc->mazes[n].title));
+    texts.push_back(text);
+  }
+  std::error_code fs_error;
+  fs::create_directories(doc->folder, fs_error);
+  for (size_t n = 0; n < names.size(); ++n) {
+    std::string old;
+    const fs::path file = doc->folder / names[n];
+    if (ReadBytes(file, &old) && old == texts[n]) continue;
+    if (!Replace(file, texts[n])) {
+      *error = file.string() + ": cannot be written";
+      return false;
+    }
+  }
+  const std::string packed = Packed(doc->mazes);
+  std::string old_levels;
+  const bool had_levels = ReadBytes(levels_dat, &old_levels);
+  if (!had_levels || old_levels != packed) {
+    const fs::path bak = levels_dat.string() + ".bak";
+    if (had_levels && !Replace(bak, old_levels)) {
+      *error = bak.string() + ": cannot be written";
+      return false;
+    }
+    if (!Replace(levels_dat, packed)) {
+      *error = levels_dat.string() + ": cannot be written";
+      return false;
+    }
+  }
+  const std::set<std::string> kept(names.begin(), names.end());
+  for (const std::string& old_name : doc->files) {
+    if (kept.count(old_name) == 0) fs::remove(doc->folder / old_name, fs_error);
+  }
+  doc->files = names;
+  return true;
+}
+
+std::vector<levels::Maze> ImportFiles(const std::vector<fs::path>& files,
+                                      std::vector<std::string>* notes) {
+  std::vector<levels::Maze> mazes;
+  for (const fs::path& file : files) {
+    if (file.extension() == ".txt") {
+      levels::Maze maze;
+      if (ParseFile(file, &maze, notes)) mazes.push_back(maze);
+      continue;
+    }
+    for (levels::Maze& maze : ReadLevelFile(file, {}, notes)) {
+      maze.title = file.stem().string() + " " + maze.title.substr(maze.title.find(' ') + 1);
+      mazes.push_back(maze);
+    }
+  }
+  for (size_t n = 0; n < mazes.size(); ++n) {
+    const std::vector<levels::Problem> problems = levels::CheckMaze(mazes[n]);
+    for (const levels::Problem& p : problems) {
+      notes->push_back(levels::Describe("", static_cast<int>(n + 1), mazes[n].title, p));
+    }
+  }
+  return mazes;
+}
+
+bool ExportMazes(const fs::path& dir, const std::vector<levels::Maze>& mazes, std::string* error) {
+  std::error_code fs_error;
+  fs::create_directories(dir, fs_error);
+  for (size_t n = 0; n < mazes.size(); ++n) {
+    std::string text;
+    std::vector<levels::Problem> problems;
+    if (!levels::FormatSource(mazes[n], &text, &problems)) {
+      *error = "maze " + std::to_string(n + 1) + ": " + problems.front().message;
+      return false;
+    }
+    const fs::path file = dir / SourceName(n + 1, mazes[n].title);
+    if (!Replace(file, text)) {
+      *error = file.string() + ": cannot be written";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vorbalix::editor

@@ -1,0 +1,54 @@
+// The editor's document: a folder of maze sources (NN-name.txt), made from levels.dat on first
+// use, saved with the packed levels.dat; import and export of sources and level files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "levels/levelfile.h"
+
+namespace vorbalix::editor {
+
+namespace fs = std::filesystem;
+
+struct Document {
+  fs::path folder;
+  std::vector<levels::Maze> mazes;
+  std::vector<std::string> files;  // the sources in the folder as last read or saved
+};
+
+// Reads every *.txt of the folder in the order of the names. A file that is no maze source is
+// left out (and left alone); `notes` gets a line naming it and its first problem.
+void ReadFolder(const fs::path& folder, Document* doc, std::vector<std::string>* notes);
+
+// The name a maze is saved under: its number, two digits or more, and its title as a name.
+std::string SourceName(size_t number, const std::string& title);
+
+// The mazes of a level file, whole records only; empty when it cannot be read. Titles come
+// from the sources in `known` whose packed record is the same, else "Maze N".
+std::vector<levels::Maze> ReadLevelFile(const fs::path& file, const std::vector<fs::path>& known,
+                                        std::vector<std::string>* notes);
+
+// The document of `folder`: its sources, or when it holds none, the mazes of `levels_dat`
+// (titles from the sources of `known_dirs`) written there as sources. Never fails: without
+// either it holds one blank maze.
+Document OpenDocument(const fs::path& folder, const fs::path& levels_dat,
+                      const std::vector<fs::path>& known_dirs, std::vector<std::string>* notes);
+
+// Saves: every source whose text or name changed, each by temporary file, sync and rename; then
+// levels.dat the same way, the previous one kept first as levels.dat.bak; then the sources that
+// no longer belong are removed. A kill at any moment leaves each file old or new, never torn.
+bool SaveDocument(Document* doc, const fs::path& levels_dat, std::string* error);
+
+// Mazes from maze sources (*.txt) and level files (anything else), in the order given.
+std::vector<levels::Maze> ImportFiles(const std::vector<fs::path>& files,
+                                      std::vector<std::string>* notes);
+
+// Writes the mazes as sources numbered from 1 into `dir` (made if missing).
+bool ExportMazes(const fs::path& dir, const std::vector<levels::Maze>& mazes, std::string* error);
+
+// Called after each file of a save is in place (tests stop the process there).
+extern void (*OnSaveStep)();
+
+}  // namespace vorbalix::editor

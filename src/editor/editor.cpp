@@ -1,0 +1,732 @@
+// The level editor: its state, the screen, the keys and the pointer, and the commands.
+#include "editor/editor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dialog/dialogs.h"
+#include "dialog/keyboard.h"
+#include "draw/mazedraw.h"
+#include "draw/sprites.h"
+#include "editor/document.h"
+#include "editor/editing.h"
+#include "editor/problems.h"
+#include "game/entry.h"
+#include "game/play.h"
+#include "platform/cp866.h"
+#include "platform/platform.h"
+#include "screen/graph.h"
+#include "screen/palette.h"
+#include "screen/text.h"
+#include "state/maze.h"
+#include "state/party.h"
+#include "state/random.h"
+
+namespace vorbalix::editor {
+namespace {
+
+using levels::Maze;
+
+// Keys without a character: the scan code times 256.
+constexpr uint16_t KEY_TAB = 9;
+constexpr uint16_t KEY_CTRL_Y = 0x19;
+constexpr uint16_t KEY_CTRL_Z = 0x1A;
+constexpr uint16_t KEY_F4 = 0x3E00;
+constexpr uint16_t KEY_F5 = 0x3F00;
+constexpr uint16_t KEY_F6 = 0x4000;
+constexpr uint16_t KEY_F8 = 0x4200;
+constexpr uint16_t KEY_F9 = 0x4300;
+constexpr uint16_t KEY_HOME = 0x4700;
+constexpr uint16_t KEY_PGUP = 0x4900;
+constexpr uint16_t KEY_END = 0x4F00;
+constexpr uint16_t KEY_PGDN = 0x5100;
+constexpr uint16_t KEY_INSERT = 0x5200;
+constexpr uint16_t KEY_DELETE = 0x5300;
+
+// The editor line, where the game has its status line.
+constexpr int16_t kLineY = 2;
+constexpr int16_t kNumberX = 2;   // "3/10": click for the next maze, right-click the previous
+constexpr int16_t kToolX = 48;    // the tool's icon: click for the next tool
+constexpr int16_t kMirrorX = 66;  // "З": mirror painting
+constexpr int16_t kPenX = 76;     // "П": the keyboard cursor paints as it moves
+constexpr int16_t kTextX = 88;    // title and check state, problem or message
+constexpr int kTextChars = (320 - kTextX) / 8;
+constexpr int kTitleShown = kTextChars - 14;
+constexpr size_t kMaxTitle = 24;  // characters
+constexpr size_t kMaxUndo = 500;
+
+constexpr uint8_t kLabelColor = 11;
+constexpr uint8_t kHighColor = 14;
+constexpr uint8_t kOffColor = 8;
+constexpr uint8_t kReadyColor = 10;
+constexpr uint8_t kProblemColor = 12;
+constexpr uint8_t kCursorColor = 15;
+constexpr int16_t kStartTempo = 18;
+
+constexpr auto kReady = CP866("готово к игре");
+constexpr auto kMirrorMark = CP866("З");
+constexpr auto kPenMark = CP866("П");
+constexpr auto kTitlePrompt = CP866("Название:");
+constexpr auto kAskCopy = CP866("Новый лабиринт - копия этого?");
+constexpr auto kAskDelete = CP866("Удалить этот лабиринт?");
+constexpr auto kAskQuit = CP866("Изменения не сохранены.\nВыйти без сохранения?");
+constexpr auto kAskSave = CP866("В лабиринтах есть ошибки.\nВсе равно сохранить?");
+constexpr auto kAskExportAll = CP866("Экспорт всех лабиринтов?");
+constexpr auto kSaved = CP866("сохранено");
+constexpr auto kNotSaved = CP866("ошибка записи!");
+constexpr auto kExported = CP866("записано в папку export");
+constexpr auto kImportEmpty = CP866("папка import пуста");
+constexpr auto kLastMaze = CP866("это последний лабиринт");
+constexpr auto kFixedPlace = CP866("логово и старт неизменны");
+constexpr auto kNothingToUndo = CP866("нечего отменять");
+constexpr auto kCleared = CP866("лабиринт пройден!");
+constexpr auto kGameOver = CP866("игра окончена");
+constexpr auto kAborted = CP866("игра прервана");
+constexpr auto kUnread = CP866("не прочитаны файлы: ");
+constexpr auto kNewTitle = CP866("Лабиринт ");  // with the maze's number
+constexpr auto kKeyPrompt = CP866("Нажмите клавишу...");
+constexpr auto kImportHeading = CP866("$И$мпорт: найденные ошибки");
+
+// The help page of F1: every key and mouse action, 37 characters a line at most.
+constexpr auto kHelp = CP866(
+    "$Р$едактор лабиринтов\n"
+    "$Стрелки$ курсор, $Пробел$ рисовать,\n"
+    "$Tab$ рисовать при движении курсора\n"
+    "$1$ стена $2$ точка $3$ таблетка $4$ пусто\n"
+    "$5$ туннель (в крайних столбцах)\n"
+    "$6$ заливка: закрыть или открыть зону\n"
+    "$F8$ зеркально: обе половины сразу\n"
+    "$Ctrl+Z$ отменить, $Ctrl+Y$ вернуть\n"
+    "$PgUp PgDn$ прошлый, следующий\n"
+    "$Home End$ сдвинуть лабиринт выше, ниже\n"
+    "$Ins$ новый лабиринт, $Del$ удалить\n"
+    "$F6$ название, $F9$ цвет стен\n"
+    "$F5$ сыграть, $F2$ сохранить, $Esc$ выход\n"
+    "$F3$ из папки import, $F4$ в папку export\n"
+    "$Мышь:$ левая рисует, правая стирает,\n"
+    "значок - инструмент, номер - лабиринт\n"
+    "Логово, дверь и старт неизменны;\n"
+    "красная рамка - ошибка в клетке.");
+
+struct Snapshot {
+  std::vector<Maze> mazes;
+  size_t current = 0;
+};
+
+struct Editor {
+  Places places;
+  Document doc;
+  std::vector<Maze> saved;
+  size_t current = 0;
+  int row = 1, col = 1;
+  Tool tool = Tool::kWall;
+  bool mirror = false;
+  bool pen = false;
+  size_t colour_shift = 0;
+  std::string colour_sets;  // colors.dat
+  std::vector<Snapshot> undo, redo;
+  std::string message;  // code page 866; shown until the next input
+  uint8_t message_color = kReadyColor;
+  // The pointer: the buttons held, and the stroke they paint.
+  uint8_t buttons = 0;
+  bool stroking = false;
+  bool stroke_committed = false;
+  Tool stroke_tool = Tool::kWall;
+  Snapshot stroke_before;
+  int stroke_row = -1, stroke_col = -1;
+  std::string title_draft;  // while the title is edited
+  bool editing_title = false;
+
+  Maze& maze() { return doc.mazes[current]; }
+  const Maze& maze() const { return doc.mazes[current]; }
+};
+
+Snapshot Now(const Editor& e) {
+  return {e.doc.mazes, e.current};
+}
+
+void Commit(Editor& e, Snapshot before) {
+  e.undo.push_back(std::move(before));
+  if (e.undo.size() > kMaxUndo) e.undo.erase(e.undo.begin());
+  e.redo.clear();
+}
+
+void Restore(Editor& e, Snapshot snapshot) {
+  e.doc.mazes = std::move(snapshot.mazes);
+  e.current = std::min(snapshot.current, e.doc.mazes.size() - 1);
+}
+
+void Say(Editor& e, const std::string& text, uint8_t color = kReadyColor) {
+  e.message = text;
+  e.message_color = color;
+}
+
+// Texts of the sources are UTF-8; the screen shows code page 866, "?" for what it cannot.
+std::string ScreenText(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const char32_t c = cp866::DecodeUtf8(std::string_view(utf8), i);
+    const uint8_t code = c < 0x80 ? static_cast<uint8_t>(c) : cp866::FromCodePoint(c);
+    out += code < 0x20 || code == '$' || (c >= 0x80 && code < 0x80) || code == 0
+               ? '?'
+               : static_cast<char>(code);
+  }
+  return out;
+}
+
+std::string Utf8Of(uint8_t code) {
+  const char32_t c = code < 0x80 ? code : cp866::ToCodePoint(code);
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+size_t CodePoints(const std::string& utf8) {
+  return static_cast<size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+void PopCodePoint(std::string* utf8) {
+  while (!utf8->empty() && (utf8->back() & 0xC0) == 0x80) utf8->pop_back();
+  if (!utf8->empty()) utf8->pop_back();
+}
+
+// Characters the font shows and a title may hold: printable ASCII but "$", and Cyrillic.
+bool TitleCharacter(uint16_t code) {
+  return (code >= 0x20 && code < 0x7F && code != '$') || (code >= 0x80 && code <= 0xAF) ||
+         (code >= 0xE0 && code <= 0xEF);
+}
+
+std::string NewTitle(size_t number) {
+  std::string title;
+  for (const char c : std::string(kNewTitle.c_str())) title += Utf8Of(static_cast<uint8_t>(c));
+  return title + std::to_string(number);
+}
+
+// ---- The screen ----
+
+void SetPreviewColours(const Editor& e) {
+  const size_t sets = e.colour_sets.size() / 9;
+  if (sets == 0) {
+    std::copy(kBuiltInColors, kBuiltInColors + 9, Colors);
+    return;
+  }
+  const size_t set = (e.current + e.colour_shift) % sets;
+  for (int k = 0; k < 9; ++k) Colors[k] = static_cast<uint8_t>(e.colour_sets[set * 9 + k]);
+}
+
+void PutMaze(const Editor& e) {
+  std::copy(e.maze().cells.begin(), e.maze().cells.end(), Level);
+  std::copy(e.maze().ports.begin(), e.maze().ports.end(), Ports);
+  SetPreviewColours(e);
+}
+
+void FrameCell(int row, int col, uint8_t color) {
+  const int16_t x = GetColCoord(static_cast<uint8_t>(col));
+  const int16_t y = GetRowCoord(static_cast<uint8_t>(row));
+  rectangle(x, static_cast<uint8_t>(y), static_cast<int16_t>(x + 12), static_cast<uint8_t>(y + 10),
+            color);
+}
+
+void DrawToolIcon(Tool tool) {
+  bar(kToolX, 0, kToolX + 12, 10, 0);
+  switch (tool) {
+    case Tool::kWall:
+      DrawSprite(0, kToolX, SPR_WALL_CROSS, FLIP_NONE);
+      break;
+    case Tool::kDot:
+      DrawSprite(0, kToolX, SPR_DOT, FLIP_NONE);
+      break;
+    case Tool::kPill:
+      DrawSprite(0, kToolX, SPR_PILL, FLIP_NONE);
+      break;
+    case Tool::kEmpty:
+      rectangle(kToolX + 2, 1, kToolX + 10, 9, kOffColor);
+      break;
+    case Tool::kTunnel:
+      Print(kToolX + 2, kLineY, kLabelColor, kLabelColor, "\x1D");
+      break;
+    case Tool::kFill:
+      Print(kToolX + 2, kLineY, kLabelColor, kLabelColor, "\xB1");
+      break;
+  }
+}
+
+std::string Fit(const std::string& text, size_t chars) {
+  return text.size() <= chars ? text : text.substr(0, chars);
+}
+
+// The problem the line names: the one under the cursor if there is one, else the first.
+const levels::Problem* NamedProblem(const Editor& e, const std::vector<levels::Problem>& problems) {
+  for (const levels::Problem& p : problems) {
+    if (p.row == e.row && p.col == e.col) return &p;
+  }
+  return problems.empty() ? nullptr : &problems.front();
+}
+
+void DrawLineText(const Editor& e, const std::vector<levels::Problem>& problems) {
+  if (e.editing_title) {
+    const std::string shown = ScreenText(e.title_draft) + "_";
+    const size_t room = kTextChars - 10;
+    Print(kTextX, kLineY, kHighColor, kHighColor, kTitlePrompt);
+    Print(kTextX + 80, kLineY, kLabelColor, kLabelColor,
+          (shown.size() > room ? shown.substr(shown.size() - room) : shown).c_str());
+    return;
+  }
+  if (!e.message.empty()) {
+    Print(kTextX, kLineY, e.message_color, e.message_color, Fit(e.message, kTextChars).c_str());
+    return;
+  }
+  if (const levels::Problem* p = NamedProblem(e, problems)) {
+    const std::string text =
+        RussianProblem(e.maze(), *p) + " (" + std::to_string(problems.size()) + ")";
+    Print(kTextX, kLineY, kProblemColor, kProblemColor, Fit(text, kTextChars).c_str());
+    return;
+  }
+  Print(kTextX, kLineY, kLabelColor, kLabelColor,
+        Fit(ScreenText(e.maze().title), kTitleShown).c_str());
+  Print(320 - 8 * 13, kLineY, kReadyColor, kReadyColor, kReady);
+}
+
+void DrawEditorLine(const Editor& e, const std::vector<levels::Problem>& problems) {
+  bar(0, 0, kMaxX, 11, 0);
+  std::string number = "$";
+  number.append(std::to_string(e.current + 1)).append("$/");
+  number.append(std::to_string(e.doc.mazes.size()));
+  Print(kNumberX, kLineY, kLabelColor, kHighColor, number.c_str());
+  DrawToolIcon(e.tool);
+  rectangle(kToolX - 1, 0, kToolX + 13, 11, kHighColor);
+  Print(kMirrorX, kLineY, e.mirror ? kHighColor : kOffColor, 0, kMirrorMark);
+  Print(kPenX, kLineY, e.pen ? kHighColor : kOffColor, 0, kPenMark);
+  DrawLineText(e, problems);
+}
+
+void DrawScreen(const Editor& e) {
+  PutMaze(e);
+  Party.Score = 0;
+  BonusScore = UINT32_MAX;  // the status line that DrawLevel prints grants nothing
+  DrawLevel();
+  // The fixed places: the hero on his start, a monster in the den.
+  DrawSprite(GetRowCoord(kStartRow), GetColCoord(kStartCol), SPR_HERO_RIGHT + 1, FLIP_NONE);
+  DrawSprite(GetRowCoord(kDenRow), GetColCoord(11), SPR_MONSTER, FLIP_NONE);
+  const std::vector<levels::Problem> problems = levels::CheckMaze(e.maze());
+  for (const levels::Problem& p : problems) {
+    if (p.row >= 0 && p.row < kRows && p.col >= 0 && p.col < kCols) {
+      FrameCell(p.row, p.col, kProblemColor);
+    }
+  }
+  FrameCell(e.row, e.col, kCursorColor);
+  DrawEditorLine(e, problems);
+}
+
+// A page of text over the whole screen until a key or a click.
+void ShowPage(const char* text) {
+  bar(0, 0, kMaxX, kMaxY, 0);
+  Window(0, 0, 313, 193, 255, 0);
+  std::string line;
+  int16_t y = 6;
+  for (const char* c = text;; ++c) {
+    if (*c == '\n' || *c == 0) {
+      Print(8, y, kLabelColor, kHighColor, line.c_str());
+      y = static_cast<int16_t>(y + 10);
+      line.clear();
+      if (*c == 0) break;
+    } else {
+      line += *c;
+    }
+  }
+  Clear_Buf();
+  for (;;) {
+    platform::WaitForInput();
+    if (Hit_Key()) {
+      Get_Key();
+      break;
+    }
+    bool clicked = false;
+    while (platform::PointerWaiting()) clicked = platform::ReadPointer().buttons != 0 || clicked;
+    if (clicked) break;
+  }
+}
+
+void DropPointer(Editor& e) {
+  while (platform::PointerWaiting()) e.buttons = platform::ReadPointer().buttons;
+  e.stroking = false;
+}
+
+// ---- Commands ----
+
+void PaintAtCursor(Editor& e) {
+  if (IsFixed(e.row, e.col)) {
+    Say(e, kFixedPlace.c_str(), kProblemColor);
+    return;
+  }
+  Snapshot before = Now(e);
+  if (Paint(&e.maze(), e.tool, e.row, e.col, e.mirror)) Commit(e, std::move(before));
+}
+
+void MoveCursor(Editor& e, int dr, int dc) {
+  e.row = std::clamp(e.row + dr, 0, kRows - 1);
+  e.col = std::clamp(e.col + dc, 0, kCols - 1);
+  if (e.pen && e.tool != Tool::kFill && !IsFixed(e.row, e.col)) PaintAtCursor(e);
+}
+
+void UndoStep(Editor& e, std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
+  if (from.empty()) {
+    Say(e, kNothingToUndo.c_str(), kOffColor);
+    return;
+  }
+  to.push_back(Now(e));
+  Restore(e, std::move(from.back()));
+  from.pop_back();
+}
+
+void AddMaze(Editor& e) {
+  Snapshot before = Now(e);
+  Maze maze = Ask(kAskCopy) == 1 ? e.maze() : BlankMaze();
+  if (maze == e.maze() && maze.title == e.maze().title) {
+    maze.title += " 2";
+  } else {
+    maze.title = NewTitle(e.current + 2);
+  }
+  e.doc.mazes.insert(e.doc.mazes.begin() + static_cast<long>(e.current) + 1, maze);
+  ++e.current;
+  Commit(e, std::move(before));
+}
+
+void DeleteMaze(Editor& e) {
+  if (e.doc.mazes.size() == 1) {
+    Say(e, kLastMaze.c_str(), kProblemColor);
+    return;
+  }
+  if (Ask(kAskDelete) != 1) return;
+  Snapshot before = Now(e);
+  e.doc.mazes.erase(e.doc.mazes.begin() + static_cast<long>(e.current));
+  e.current = std::min(e.current, e.doc.mazes.size() - 1);
+  Commit(e, std::move(before));
+}
+
+void MoveMaze(Editor& e, int by) {
+  const long to = static_cast<long>(e.current) + by;
+  if (to < 0 || to >= static_cast<long>(e.doc.mazes.size())) return;
+  Snapshot before = Now(e);
+  std::swap(e.doc.mazes[e.current], e.doc.mazes[static_cast<size_t>(to)]);
+  e.current = static_cast<size_t>(to);
+  Commit(e, std::move(before));
+}
+
+void EditTitle(Editor& e) {
+  e.editing_title = true;
+  e.title_draft = e.maze().title;
+  for (;;) {
+    DrawScreen(e);
+    const uint16_t key = Get_Key();
+    if (key == KEY_ENTER) {
+      if (e.title_draft != e.maze().title) {
+        Snapshot before = Now(e);
+        e.maze().title = e.title_draft;
+        Commit(e, std::move(before));
+      }
+      break;
+    }
+    if (key == KEY_ESC) break;
+    if (key == KEY_BACKSPACE) {
+      PopCodePoint(&e.title_draft);
+    } else if (TitleCharacter(key) && CodePoints(e.title_draft) < kMaxTitle) {
+      e.title_draft += Utf8Of(static_cast<uint8_t>(key));
+    }
+  }
+  e.editing_title = false;
+  DropPointer(e);
+}
+
+int MazesWithProblems(const Editor& e) {
+  return static_cast<int>(std::count_if(e.doc.mazes.begin(), e.doc.mazes.end(), [](const Maze& m) {
+    return !levels::CheckMaze(m).empty();
+  }));
+}
+
+void Save(Editor& e) {
+  if (MazesWithProblems(e) > 0 && Ask(kAskSave) != 1) return;
+  std::string error;
+  if (!SaveDocument(&e.doc, e.places.game_dir / "levels.dat", &error)) {
+    std::fprintf(stderr, "vorbalix-edit: %s\n", error.c_str());
+    Say(e, kNotSaved.c_str(), kProblemColor);
+    return;
+  }
+  e.saved = e.doc.mazes;
+  Say(e, std::string(kSaved.c_str()) + ": " + std::to_string(e.doc.mazes.size()));
+}
+
+void Export(Editor& e) {
+  const bool all = Ask(kAskExportAll) == 1;
+  const std::vector<Maze> mazes = all ? e.doc.mazes : std::vector<Maze>{e.maze()};
+  std::string error;
+  if (!ExportMazes(e.places.game_dir / "export", mazes, &error)) {
+    std::fprintf(stderr, "vorbalix-edit: %s\n", error.c_str());
+    Say(e, kNotSaved.c_str(), kProblemColor);
+    return;
+  }
+  Say(e, kExported.c_str());
+}
+
+void Import(Editor& e) {
+  const fs::path dir = e.places.game_dir / "import";
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    if (fs::is_regular_file(it->path(), error)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> notes;
+  std::vector<Maze> mazes = ImportFiles(files, &notes);
+  for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
+  if (mazes.empty()) {
+    Say(e, kImportEmpty.c_str(), kProblemColor);
+    return;
+  }
+  // The problems of what came in, in the editor's words, one line each.
+  std::string page = std::string(kImportHeading.c_str());
+  int lines = 0;
+  for (size_t n = 0; n < mazes.size() && lines < 15; ++n) {
+    for (const levels::Problem& p : levels::CheckMaze(mazes[n])) {
+      if (lines++ == 15) break;
+      std::string where = std::to_string(e.current + n + 2);
+      if (p.row >= 0) where.append(" ").append(std::to_string(p.row));
+      if (p.col >= 0) where.append(":").append(std::to_string(p.col));
+      where.append(" ").append(RussianProblem(mazes[n], p));
+      page.append("\n").append(Fit(where, 36));
+    }
+  }
+  Snapshot before = Now(e);
+  e.doc.mazes.insert(e.doc.mazes.begin() + static_cast<long>(e.current) + 1, mazes.begin(),
+                     mazes.end());
+  ++e.current;
+  Commit(e, std::move(before));
+  if (lines > 0) {
+    ShowPage((page + "\n\n" + kKeyPrompt.c_str()).c_str());
+    DropPointer(e);
+  }
+}
+
+// The maze being edited in the real game: a new game on it, with the game's rules, sound and
+// count-down; back here when it ends or is abandoned.
+void TestPlay(Editor& e) {
+  randomize();
+  NewGameSetup();
+  Party.Tempo = kStartTempo;
+  Party.SoundOn = 1;
+  PutMaze(e);
+  const uint8_t result = ThisGame();
+  EndLevel();
+  Clear_Buf();
+  DropPointer(e);
+  Say(e,
+      result == GAME_CLEARED ? kCleared.c_str()
+      : result == GAME_OVER  ? kGameOver.c_str()
+                             : kAborted.c_str(),
+      result == GAME_CLEARED ? kReadyColor : kHighColor);
+}
+
+// Returns false when the editor is to end.
+bool HandleKey(Editor& e, uint16_t key) {
+  e.message.clear();
+  if (key >= '1' && key < '1' + kTools) {
+    e.tool = static_cast<Tool>(key - '1');
+    return true;
+  }
+  switch (key) {
+    case KEY_UP:
+      MoveCursor(e, -1, 0);
+      break;
+    case KEY_DOWN:
+      MoveCursor(e, 1, 0);
+      break;
+    case KEY_LEFT:
+      MoveCursor(e, 0, -1);
+      break;
+    case KEY_RIGHT:
+      MoveCursor(e, 0, 1);
+      break;
+    case KEY_SPACE:
+    case KEY_ENTER:
+      PaintAtCursor(e);
+      break;
+    case KEY_TAB:
+      e.pen = !e.pen;
+      break;
+    case KEY_F8:
+      e.mirror = !e.mirror;
+      break;
+    case KEY_CTRL_Z:
+    case KEY_BACKSPACE:
+      UndoStep(e, e.undo, e.redo);
+      break;
+    case KEY_CTRL_Y:
+      UndoStep(e, e.redo, e.undo);
+      break;
+    case KEY_PGUP:
+      e.current = e.current > 0 ? e.current - 1 : 0;
+      break;
+    case KEY_PGDN:
+      e.current = std::min(e.current + 1, e.doc.mazes.size() - 1);
+      break;
+    case KEY_HOME:
+      MoveMaze(e, -1);
+      break;
+    case KEY_END:
+      MoveMaze(e, 1);
+      break;
+    case KEY_INSERT:
+      AddMaze(e);
+      break;
+    case KEY_DELETE:
+      DeleteMaze(e);
+      break;
+    case KEY_F1:
+      ShowPage(kHelp);
+      break;
+    case KEY_F2:
+      Save(e);
+      break;
+    case KEY_F3:
+      Import(e);
+      break;
+    case KEY_F4:
+      Export(e);
+      break;
+    case KEY_F5:
+      TestPlay(e);
+      break;
+    case KEY_F6:
+      EditTitle(e);
+      break;
+    case KEY_F9:
+      ++e.colour_shift;
+      break;
+    case KEY_ESC:
+      return e.doc.mazes != e.saved && Ask(kAskQuit) != 1;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool InMaze(int16_t x, int16_t y, int* row, int* col) {
+  if (x < 10 || x > 308 || y < 12 || y > 198) return false;
+  *row = (y - 12) / 11;
+  *col = (x - 10) / 13;
+  return true;
+}
+
+void StrokeAt(Editor& e, int row, int col) {
+  if (row == e.stroke_row && col == e.stroke_col) return;
+  e.stroke_row = row;
+  e.stroke_col = col;
+  if (Paint(&e.maze(), e.stroke_tool, row, col, e.mirror) && !e.stroke_committed) {
+    Commit(e, e.stroke_before);
+    e.stroke_committed = true;
+  }
+}
+
+void LineClick(Editor& e, int16_t x, bool right) {
+  const size_t mazes = e.doc.mazes.size();
+  if (x < kToolX - 2) {
+    e.current = right ? (e.current + mazes - 1) % mazes : (e.current + 1) % mazes;
+  } else if (x < kMirrorX - 2) {
+    const int step = right ? kTools - 1 : 1;
+    e.tool = static_cast<Tool>((static_cast<int>(e.tool) + step) % kTools);
+  } else if (x < kPenX - 1) {
+    e.mirror = !e.mirror;
+  } else if (x < kTextX - 2) {
+    e.pen = !e.pen;
+  } else {
+    ShowPage(kHelp);
+    DropPointer(e);
+  }
+}
+
+void HandlePointer(Editor& e, const platform::PointerEvent& p) {
+  const uint8_t pressed = p.buttons & ~e.buttons;
+  e.buttons = p.buttons;
+  int row = 0, col = 0;
+  const bool over_maze = InMaze(p.x, p.y, &row, &col);
+  if (over_maze) {
+    e.row = row;
+    e.col = col;
+  }
+  if (pressed != 0 && !e.stroking) {
+    e.message.clear();
+    if (p.y < 12) {
+      LineClick(e, p.x, (pressed & platform::kPointerLeft) == 0);
+      return;
+    }
+    if (!over_maze) return;
+    e.stroking = true;
+    e.stroke_committed = false;
+    e.stroke_before = Now(e);
+    e.stroke_tool = (pressed & platform::kPointerLeft) != 0 ? e.tool : Tool::kEmpty;
+    e.stroke_row = e.stroke_col = -1;
+    if (IsFixed(row, col)) Say(e, kFixedPlace.c_str(), kProblemColor);
+    StrokeAt(e, row, col);
+    if (e.stroke_tool == Tool::kFill) e.stroking = false;  // a fill is one click
+    return;
+  }
+  if (e.stroking && p.buttons == 0) {
+    e.stroking = false;
+    return;
+  }
+  if (e.stroking && over_maze) StrokeAt(e, row, col);
+}
+
+std::string ReadColourSets(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes;
+  // 9 bytes a set; no more sets than the cycling needs.
+  char set[9];
+  while (bytes.size() < 9 * 4096 && in.read(set, sizeof set)) bytes.append(set, sizeof set);
+  return bytes;
+}
+
+}  // namespace
+
+void RunEditor(const Places& places) {
+  savemode(1);
+  if (initgraph() != 1) return;
+  ReadPalette();
+  Editor e;
+  e.places = places;
+  std::vector<std::string> notes;
+  const std::vector<fs::path> known =
+      places.known_dir.empty() ? std::vector<fs::path>{} : std::vector<fs::path>{places.known_dir};
+  e.doc = OpenDocument(places.folder, places.game_dir / "levels.dat", known, &notes);
+  for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
+  // A document read from files starts saved; one made up starts changed.
+  if (!e.doc.files.empty()) e.saved = e.doc.mazes;
+  if (!notes.empty())
+    Say(e, std::string(kUnread.c_str()) + std::to_string(notes.size()), kProblemColor);
+  e.colour_sets = ReadColourSets(places.game_dir / "colors.dat");
+  for (;;) {
+    DrawScreen(e);
+    platform::WaitForInput();
+    bool go_on = true;
+    while (go_on && Hit_Key()) go_on = HandleKey(e, Get_Key());
+    if (!go_on) break;
+    while (platform::PointerWaiting()) HandlePointer(e, platform::ReadPointer());
+  }
+  savemode(0);
+}
+
+}  // namespace vorbalix::editor

@@ -1,0 +1,75 @@
+// The checker's problems in the editor's words, told apart by the rule and the cell they name.
+#include "editor/problems.h"
+
+#include "platform/cp866.h"
+
+namespace vorbalix::editor {
+namespace {
+
+using levels::Rule;
+
+constexpr auto kUnknownCode = CP866("неизвестный код клетки");
+constexpr auto kRingHole = CP866("дыра во внешней стене");
+constexpr auto kTunnelInside = CP866("туннель не у края");
+constexpr auto kTunnelCorner = CP866("туннель в крайнем ряду");
+constexpr auto kDen = CP866("логово испорчено");
+constexpr auto kDoor = CP866("дверь логова испорчена");
+constexpr auto kDenExit = CP866("выход из логова закрыт");
+constexpr auto kStart = CP866("старт героя не проход");
+constexpr auto kWallJoinText = CP866("стена не стыкуется");
+constexpr auto kBadPair = CP866("неверная пара туннеля");
+constexpr auto kPairNoMouth = CP866("пара ведет не в туннель");
+constexpr auto kNoPassage = CP866("у туннеля нет прохода");
+constexpr auto kNoPair = CP866("туннель без пары");
+constexpr auto kUnreachable = CP866("герою сюда не дойти");
+constexpr auto kNoDots = CP866("нет ни одной точки");
+constexpr auto kOtherText = CP866("нарушено правило");
+
+bool IsPassage(uint8_t code) {
+  return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
+}
+
+const char* CodeProblem(uint8_t code, int row, int col) {
+  if (code == CELL_TUNNEL)
+    return col != 0 && col != kCols - 1 ? kTunnelInside.c_str() : kTunnelCorner.c_str();
+  if (IsPassage(code) || code == CELL_BLOCK || levels::IsWallPiece(code)) return kRingHole.c_str();
+  return row >= 0 ? kUnknownCode.c_str() : kOtherText.c_str();
+}
+
+const char* FixedProblem(int row, int col) {
+  if (row == kDenRow) return kDen.c_str();
+  if (row == kDenDoorRow && col == 11) return kDoor.c_str();
+  if (row == kDenDoorRow - 1) return kDenExit.c_str();
+  return kStart.c_str();
+}
+
+const char* TunnelProblem(const levels::Maze& maze, int row, int col) {
+  if (row < 0) return kBadPair.c_str();
+  if (maze.cells[row * kCols + col] != CELL_TUNNEL) return kPairNoMouth.c_str();
+  const int inner = col == 0 ? 1 : kCols - 2;
+  return IsPassage(maze.cells[row * kCols + inner]) ? kNoPair.c_str() : kNoPassage.c_str();
+}
+
+}  // namespace
+
+std::string RussianProblem(const levels::Maze& maze, const levels::Problem& problem) {
+  const int row = problem.row, col = problem.col;
+  const bool cell = row >= 0 && row < kRows && col >= 0 && col < kCols;
+  switch (problem.rule) {
+    case Rule::kCode:
+      return cell ? CodeProblem(maze.cells[row * kCols + col], row, col) : kOtherText.c_str();
+    case Rule::kFixedPlace:
+      return cell ? FixedProblem(row, col) : kOtherText.c_str();
+    case Rule::kWallJoin:
+      return kWallJoinText.c_str();
+    case Rule::kTunnel:
+      return cell || row < 0 ? TunnelProblem(maze, cell ? row : -1, col) : kOtherText.c_str();
+    case Rule::kReach:
+      return cell ? kUnreachable.c_str() : kNoDots.c_str();
+    case Rule::kOther:
+      break;
+  }
+  return kOtherText.c_str();
+}
+
+}  // namespace vorbalix::editor
