@@ -151,6 +151,66 @@ TEST_F(EntryTest, HelpFromAnyItemReturnsToTheFirstItem) {
   EXPECT_EQ(Shot("menu"), MenuScreen(0));
 }
 
+TEST_F(EntryTest, BestScoresReturnToTheMenuWithTheMarkerOnTheFirstItem) {
+  testing::WriteBytes("best.dat", testing::SolidPcx(3));
+  EXPECT_TRUE(
+      RunProgram("@1000 x\n"
+                 "@2000 Down\n"
+                 "@2500 Enter\n"  // the best scores, shown until a key
+                 "@3000 shot table\n"
+                 "@3500 x\n"
+                 "@4000 shot menu\n"
+                 "@4500 Down\n"  // from the first item to the second
+                 "@5000 shot second\n"
+                 "@6000 Esc\n"
+                 "@6500 Enter\n"));
+  EXPECT_EQ(Shot("table")[0], 3);
+  EXPECT_EQ(Shot("menu"), MenuScreen(0));
+  EXPECT_EQ(Shot("second"), MenuScreen(1));
+}
+
+TEST_F(EntryTest, SecondGameOfARunKeepsTheTempoAndTheSoundSetting) {
+  // The first game turns the sound off and has sped up to Tempo 15 (as after its tenth level);
+  // the second game of the run plays silent frames of 15 ms.
+  std::vector<testing::WaitInfo> second;
+  bool sped_up = false;
+  platform::Script script;
+  platform::ScriptError error;
+  ASSERT_TRUE(platform::ParseScript(
+      "@1000 x\n@3000 Enter\n@6000 s\n@9500 Esc\n@10000 Enter\n"  // first game, abandoned
+      "@12000 Enter\n@17000 Esc\n@17500 Enter\n"                  // second game
+      "@19000 Esc\n@19500 Enter\n",
+      &script, &error));
+  testing::InstallPlayer(
+      [&](platform::Machine&, const testing::WaitInfo& w) {
+        if (!sped_up && w.from_us > 3'000'000 && testing::IsFramePause(w)) {
+          Party.Tempo = 15;
+          sped_up = true;
+        }
+        if (w.from_us > 12'000'000 && w.until_us < 17'000'000 && !w.stop_on_key) {
+          second.push_back(w);
+        }
+      },
+      {}, {}, std::move(script));
+  bool closed = false;
+  try {
+    VorbMain();
+  } catch (const platform::RunEnded& end) {
+    closed = end.status == 0;
+  }
+  EXPECT_TRUE(closed);
+  ASSERT_TRUE(sped_up);
+  int frames = 0;
+  for (const testing::WaitInfo& w : second) {
+    EXPECT_EQ(w.tone_hz, 0u) << "a tone at " << w.from_us << " us with the sound off";
+    EXPECT_NE(w.until_us - w.from_us, 18'000u) << "a pause of the start tempo";
+    frames += w.until_us - w.from_us == 15'000u;
+  }
+  EXPECT_GT(frames, 100);
+  EXPECT_EQ(Party.Tempo, 15);
+  EXPECT_EQ(Party.SoundOn, 0);
+}
+
 TEST_F(EntryTest, NewGameIsPlayedAndTheMenuComesBack) {
   EXPECT_TRUE(
       RunProgram("@1000 x\n"
