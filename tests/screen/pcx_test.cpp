@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -370,6 +372,53 @@ TEST_F(Pcx, RandomFilesNeverFail) {
     const uint8_t result = ReadPCX("random.dat");
     ASSERT_TRUE(result == PCX_OK || result == PCX_BAD_HEADER) << round;
   }
+}
+
+// A colour id for each pixel of the test picture: runs of ten, long runs that a writer must split,
+// every value pixel by pixel (0xC0 and above are runs of one), and all 256 ids somewhere.
+uint8_t PictureId(int x, int y) {
+  if (y < 100) return static_cast<uint8_t>(x / 10 + y);
+  if (y < 150) return static_cast<uint8_t>(x < 200 ? y * 7 : x);
+  return static_cast<uint8_t>(x * 3 + y);
+}
+
+// The 8-bit colour of an id: distinct for every id, each component a multiple of four so that it
+// is exact in six bits.
+std::array<uint8_t, 3> IdColour(uint8_t k) {
+  return {static_cast<uint8_t>((k >> 2) * 4), static_cast<uint8_t>((k & 3) * 64),
+          static_cast<uint8_t>(((k * 7) & 63) * 4)};
+}
+
+TEST_F(Pcx, PictureWrittenByImageMagickShowsExactly) {
+  // Another program's writer: its own palette order, runs split at 63 and at each line's end.
+  std::string ppm = "P6\n320 200\n255\n";
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      for (const uint8_t c : IdColour(PictureId(x, y))) ppm += static_cast<char>(c);
+    }
+  }
+  testing::WriteFile("source.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+  ASSERT_EQ(std::system("convert source.ppm -colors 256 PCX:magick.pcx 2>convert.err"), 0)
+      << "ImageMagick's convert is needed (Debian package imagemagick)";
+  const std::vector<uint8_t> file = testing::ReadFile("magick.pcx");
+  ASSERT_GT(file.size(), 128u + 769u);
+  EXPECT_EQ(file[1], 5) << "version";
+  EXPECT_EQ(file[65], 1) << "planes";
+  EXPECT_EQ(file[66] | file[67] << 8, 320) << "bytes per line";
+  EXPECT_EQ(file[file.size() - 769], 0x0C) << "palette marker";
+  ASSERT_EQ(ReadPCX("magick.pcx"), PCX_OK);
+  int differences = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const std::array<uint8_t, 3> want = IdColour(PictureId(x, y));
+      const uint8_t index = Pixel(x, y);
+      for (int c = 0; c < 3; ++c) {
+        differences += Table[index * 3 + c] != want[c] >> 2;
+        differences += platform::TheMachine().display_palette()[index * 3 + c] != want[c] >> 2;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 class Palette : public Pcx {};
