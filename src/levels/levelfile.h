@@ -10,7 +10,7 @@
 
 namespace vorbalix::levels {
 
-constexpr int kRecordBytes = 403;
+constexpr int kRecordBytes = kLevelRecordBytes;
 constexpr int kPortCount = 6;  // three pairs (left, right)
 
 struct Maze {

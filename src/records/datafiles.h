@@ -6,6 +6,7 @@
 
 #include "records/savedgames.h"
 #include "records/scores.h"
+#include "state/maze.h"
 
 namespace vorbalix {
 
@@ -26,7 +27,6 @@ extern uint16_t YEAR;
 constexpr long kScoreRecordBytes = 24;
 constexpr long kScoreFileBytes = long{kBestCount} * kScoreRecordBytes;
 constexpr long kGamesFileBytes = long{kSlots} * kSlotBytes;  // the slots and nothing else
-constexpr long kLevelRecordBytes = 403;
 
 void OpenFiles();
 uint8_t ReadScore();

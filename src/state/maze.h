@@ -57,6 +57,8 @@ constexpr int kStartCell = kStartRow * kCols + kStartCol;  // 218
 
 extern uint8_t Level[kCells];
 extern int16_t Ports[6];  // pairs (left, right) of tunnel mouths as row x 11
+// A maze as levels.dat stores it: the grid, then the six tunnel words.
+constexpr int kLevelRecordBytes = kCells + 2 * 6;
 extern const std::array<uint8_t, kCells> kBuiltInMaze;
 
 int16_t GetColCoord(uint8_t col);             // col x 13 + 10
