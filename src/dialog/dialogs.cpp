@@ -1,4 +1,4 @@
-// The yes/no question window, the measure of its text, and the menu selector slide.
+// The question and message windows, the measure of their text, and the menu selector slide.
 #include "dialog/dialogs.h"
 
 #include <algorithm>
@@ -110,6 +110,21 @@ uint8_t Ask(const char* text) {
   }
   RestoreArea(saved);
   return answer;
+}
+
+void Tell(const char* text) {
+  int16_t lines = 0;
+  const int width = seglen(text, &lines) * 8 + 12;
+  const int height = lines * 12 + 22;
+  const int x1 = (platform::kScreenWidth - width) >> 1;
+  const int y1 = (platform::kScreenHeight - height) >> 1;
+  const SavedArea saved = SaveArea(x1, y1, x1 + width, y1 + height);
+  Window(Clamp16(x1), Clamp16(y1), Clamp16(x1 + width - 6), Clamp16(y1 + height - 6), kFrameColour,
+         kFillColour);
+  Print(Clamp16(x1 + 4), Clamp16(y1 + 4), kTextColour, kTextHighlight, text);
+  Clear_Buf();
+  Get_Key();
+  RestoreArea(saved);
 }
 
 void MoveSelector(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t dy) {

@@ -232,7 +232,10 @@ void CloseFiles() {
 bool SyncFile(FILE* stream) {
   if (stream == nullptr) return false;
   const bool flushed = std::fflush(stream) == 0;
-  return fsync(fileno(stream)) == 0 && flushed;
+  const int error = errno;
+  const bool synced = fsync(fileno(stream)) == 0;
+  if (!flushed) errno = error;  // the first failure is the one to tell
+  return synced && flushed;
 }
 
 }  // namespace vorbalix

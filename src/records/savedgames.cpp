@@ -2,6 +2,8 @@
 #include "records/savedgames.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "dialog/dialogs.h"
@@ -23,6 +25,7 @@ char GameName[kSlots][kSlotNameBytes] = {};
 
 namespace {
 
+constexpr auto kNotSaved = CP866("Игра не записана!");
 constexpr int16_t kListX = 190;
 constexpr int16_t kListY = 50;
 constexpr int16_t kListStep = 12;
@@ -225,8 +228,14 @@ void SaveGame(int16_t slot) {
   PackGameSlot(record, bytes);
   // One save at a time among the games in this directory: the journal's name is shared.
   LockFile(fGames, kGamesName);
-  WriteSlotJournaled(fGames, slot, bytes);
+  const bool saved = WriteSlotJournaled(fGames, slot, bytes);
+  const int error = errno;
   UnlockFile(fGames);
+  if (!saved) {
+    std::fprintf(stderr, "vorbalix: the game could not be saved in slot %d of %s: %s\n", slot + 1,
+                 kGamesName, std::strerror(error));
+    Tell(kNotSaved);
+  }
 }
 
 uint8_t LoadGame(int16_t slot) {

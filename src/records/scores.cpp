@@ -2,9 +2,12 @@
 #include "records/scores.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "dialog/dialogs.h"
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
 #include "platform/cp866.h"
@@ -24,6 +27,7 @@ ScoreEntry Best[kBestCount] = {};
 
 namespace {
 
+constexpr auto kNotWritten = CP866("Таблица не записана!");
 constexpr int kNameChars = 11;
 constexpr int16_t kTableTop = 60;
 constexpr int16_t kRowStep = 12;
@@ -114,16 +118,24 @@ bool WriteTable() {
 // The whole table goes to disk as one replacement of top.dat; bytes past the table stay. The
 // games in one directory take turns: read again, put in, written, under one lock.
 bool SaveScoreTable(int16_t row) {
-  if (fScore == nullptr) return false;
   // The entry being named is this game's, also when it was put there by hand.
   if (Pending.empty()) Pending.push_back(Best[row]);
   Pending.back() = Best[row];
-  LockFile(fScore, kScoreName);
-  if (fScore == nullptr) return false;
-  TakeInTheTableOnDisk();
-  const bool saved = WriteTable();
+  errno = EBADF;  // no stream: top.dat could not be opened again after its last replacement
+  if (fScore != nullptr) LockFile(fScore, kScoreName);
+  bool saved = false;
+  if (fScore != nullptr) {
+    TakeInTheTableOnDisk();
+    saved = WriteTable();
+  }
+  const int error = errno;
   UnlockFile(fScore);
-  if (saved) Pending.clear();
+  if (saved) {
+    Pending.clear();
+  } else {
+    std::fprintf(stderr, "vorbalix: the score table could not be written to %s: %s\n", kScoreName,
+                 std::strerror(error));
+  }
   return saved;
 }
 
@@ -194,7 +206,7 @@ void ShowScoreTable(int16_t row) {
         SaveScoreTable(row);
         throw;
       }
-      SaveScoreTable(row);
+      if (!SaveScoreTable(row)) Tell(kNotWritten);
       Set_Key(1, KEY_ENTER);
     }
   }

@@ -152,6 +152,25 @@ TEST_F(Ask, KeysQueuedBeforeTheQuestionAreDiscarded) {
   EXPECT_EQ(answer, 0);
 }
 
+// The message window: the question window's frame and text without the legend, closed by any
+// key pressed while it shows.
+TEST_F(Ask, MessageWindowShowsUntilAnyKeyAndRestoresTheScreen) {
+  const auto message = CP866("Игра не записана!");
+  StartWithScript("@0 Enter\n@100 shot during.raw\n@200 x\n@300 y\n");
+  ResetKeyQueue();
+  FillPattern();
+  platform::Delay(10);  // the Enter at 0 ms waits in the keyboard buffer: it does not close it
+  EXPECT_FALSE(RunToEnd([&] { Tell(message); }));
+  EXPECT_TRUE(testing::ScreenIsPattern());
+  EXPECT_EQ(Get_Key(), 'y') << "one key closes it, the next is left";
+  // 17 characters: the window (86, 83)-(228, 111), its shadow to (234, 117).
+  FillPattern();
+  Window(86, 83, 228, 111, 14, 0);
+  Print(90, 87, 14, 11, message);
+  const std::vector<uint8_t> expected(VideoBase, VideoBase + 64000);
+  EXPECT_EQ(testing::ShotPixels("during.raw"), expected);
+}
+
 class Selector : public vorbalix::testing::HeadlessTest {
  protected:
   void SetUp() override {

@@ -1,6 +1,7 @@
 // Saved games: the list, saving and loading a slot, refusing impossible slots, the journal.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 
 #include "draw/sprites.h"
 #include "platform/cp866.h"
@@ -121,6 +122,29 @@ TEST_F(SavedGames, SaveWaitsWhileAnotherGameSaves) {
   EXPECT_EQ(SlotOnDisk(0), Bytes(503, 0x33));
   EXPECT_EQ(Slice(SlotOnDisk(2), 0, 5), (Bytes{'M', 'i', 'n', 'e', 0}));
   EXPECT_FALSE(Exists(kJournalName));
+}
+
+// A save that the disk refuses (here: a file-size limit, as a full disk refuses it) is told in
+// the game's own window, which waits for a key, and once on stderr; the slot stays as it was.
+TEST_F(SavedGames, AFailedSaveIsToldOnScreenAndOnStderr) {
+  OpenFiles();
+  const Bytes before = ReadBytes("games.dat");
+  const int status = InChild([] {
+    const rlimit limit{1000, 1000};  // slot 3 starts at byte 1006
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+    PlaySomething();
+    std::memcpy(GameName[2], "Mine", 5);
+    ::testing::internal::CaptureStderr();
+    const bool waited = RunToEnd([] { SaveGame(2); });  // the window waits for a key
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // "Игра не записана!", 17 characters, in a window centred on the screen.
+    if (!waited || !ShowsText(90, 87, 14, 11, CP866("Игра не записана!").c_str())) return 1;
+    const bool once = std::count(said.begin(), said.end(), '\n') == 1;
+    return once && said.find("slot 3") != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << "1: nothing on screen, 2: not once on stderr";
+  EXPECT_EQ(Slice(ReadBytes("games.dat"), 1006, 503), Slice(before, 1006, 503));
 }
 
 TEST_F(SavedGames, LoadBringsBackTheWholeGame) {

@@ -1,6 +1,7 @@
 // The score table: where a score goes, the name editor, the table screen and top.dat.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 
 #include "platform/cp866.h"
 #include "records_fixture.h"
@@ -261,6 +262,55 @@ TEST_F(ScoreTable, NameEntryWaitsWhileAnotherGameWritesTheTable) {
   EXPECT_EQ(disk[0].PlayerName[0], 'T');
   EXPECT_EQ(disk[0].Points, 800u);
   EXPECT_STREQ(disk[1].PlayerName, "D");
+}
+
+// top.dat on a full disk: no new file can be made, and writing in place fails too.
+ssize_t ReadOn(void* real, char* out, size_t size) {
+  return static_cast<ssize_t>(std::fread(out, 1, size, static_cast<std::FILE*>(real)));
+}
+ssize_t WriteFails(void*, const char*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+int SeekOn(void* real, off64_t* offset, int whence) {
+  auto* file = static_cast<std::FILE*>(real);
+  if (fseeko(file, *offset, whence) != 0) return -1;
+  *offset = ftello(file);
+  return 0;
+}
+int CloseOn(void* real) {
+  return std::fclose(static_cast<std::FILE*>(real));
+}
+std::FILE* OpenOnAFullDisk(const char* name, platform::FileAccess access) {
+  std::FILE* real = platform::OpenFileOnDisk(name, access);
+  if (real == nullptr || std::string(name) != "top.dat") return real;
+  return fopencookie(real, "r+", {ReadOn, WriteFails, SeekOn, CloseOn});
+}
+
+TEST_F(ScoreTable, AFailedNameEntryIsToldOnScreenAndOnStderr) {
+  OpenFiles();
+  CloseFiles();
+  WritePicture("best.dat");
+  const Bytes before = ReadBytes("top.dat");
+  const int status = InChild([] {
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+    platform::FileOpener = OpenOnAFullDisk;
+    OpenFiles();
+    Party.Score = 300;
+    machine().PushKey(Char('A'));
+    machine().PushKey(kEnter);
+    ::testing::internal::CaptureStderr();
+    const bool waited = RunToEnd([] { WriteScoreTable(); });  // the window waits for a key
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // "Таблица не записана!", 20 characters, in a window centred on the screen.
+    if (!waited || !ShowsText(78, 87, 14, 11, CP866("Таблица не записана!").c_str())) return 1;
+    const bool once = std::count(said.begin(), said.end(), '\n') == 1;
+    return once && said.find("No space left") != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << "1: nothing on screen, 2: not once on stderr";
+  EXPECT_EQ(ReadBytes("top.dat"), before);
 }
 
 TEST_F(ScoreTable, KilledWhileTheTableIsWrittenLeavesTheOldTable) {
