@@ -1,5 +1,6 @@
 // A small program on the SDL backend: shows a known picture and echoes every keystroke it reads.
 //   sdl_echo [--scale N] [--aspect 4:3|1:1] [--filter sharp|nearest] [--shots DIR]
+//            [--ticker on] [--pause-when-away yes|no]
 //            [--present surface|texture]
 // Prints "ready" once the picture is up, then one line per keystroke:
 //   "key SSCC scroll S full F at MS" (scan and character in hex, Scroll Lock, fullscreen, virtual
@@ -25,6 +26,28 @@ bool Fullscreen() {
   return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
+bool g_ticker = false;
+
+// Until the first key: a block moving one pixel a frame of 20 ms along the top rows, and every
+// fifth frame "tick FRAME at MS ticks TICKS" (virtual ms, the BIOS tick count).
+void Tick() {
+  uint8_t* screen = platform::FrameBuffer();
+  for (int frame = 0; !platform::KeyWaiting(); ++frame) {
+    const int x = frame % 300;
+    for (int y = 0; y < 10; ++y) {
+      std::memset(screen + y * platform::kScreenWidth, 0, platform::kScreenWidth);
+      std::memset(screen + y * platform::kScreenWidth + x, 4, 10);
+    }
+    platform::Delay(20);
+    if (frame % 5 == 0) {
+      std::printf("tick %d at %llu ticks %u\n", frame,
+                  static_cast<unsigned long long>(platform::TheMachine().now_us() / 1000),
+                  platform::Ticks());
+      std::fflush(stdout);
+    }
+  }
+}
+
 bool ParseArgs(int argc, char** argv, platform::sdl::Options* options) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
@@ -38,6 +61,10 @@ bool ParseArgs(int argc, char** argv, platform::sdl::Options* options) {
           value == "nearest" ? platform::sdl::Filter::kNearest : platform::sdl::Filter::kSharp;
     } else if (name == "--shots") {
       options->screenshot_dir = value;
+    } else if (name == "--ticker") {
+      g_ticker = value == "on";
+    } else if (name == "--pause-when-away") {
+      options->pause_when_away = value == "yes";
     } else if (name == "--present") {
       options->measuring.texture_present = value == "texture";
     } else {
@@ -61,6 +88,7 @@ int Run() {
   platform::Delay(300);
   std::printf("ready\n");
   std::fflush(stdout);
+  if (g_ticker) Tick();
   for (;;) {
     const platform::Keystroke key = platform::ReadKey();
     std::printf("key %02X%02X scroll %d full %d at %llu\n", key.scan, key.chr,

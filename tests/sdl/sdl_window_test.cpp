@@ -492,6 +492,66 @@ TEST_F(SdlWindowTest, ScreenshotTakesAFreeNameAndSaysWhere) {
       << said;
 }
 
+struct Tick {
+  int frame = -1;
+  long long at_ms = -1;
+};
+
+// The window loses the focus to the desktop: the machine stops (no frame, no virtual time, the
+// picture stands) and goes on where it was when the focus comes back, unless the setting is off.
+TEST_F(SdlWindowTest, FocusOutFreezesTheScreenAndTheTimers) {
+  const std::string root_info = Shell("xwininfo -root");
+  const size_t id_at = root_info.find("Window id: ");
+  ASSERT_NE(id_at, std::string::npos) << root_info;
+  const std::string root =
+      root_info.substr(id_at + 11, root_info.find(' ', id_at + 11) - id_at - 11);
+  for (const bool pause : {true, false}) {
+    SCOPED_TRACE(pause ? "pause-when-away yes" : "pause-when-away no");
+    StartEcho({"--scale", "1", "--ticker", "on", "--pause-when-away", pause ? "yes" : "no"});
+    // The last tick line within `ms` of wall time.
+    const auto last_tick = [&](int ms) {
+      Tick tick;
+      std::string line;
+      const auto until = Clock::now() + std::chrono::milliseconds(ms);
+      while (Clock::now() < until) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (!reader_->Next(&line, left)) break;
+        Tick t;
+        if (std::sscanf(line.c_str(), "tick %d at %lld", &t.frame, &t.at_ms) == 2) tick = t;
+      }
+      return tick;
+    };
+    const Tick running = last_tick(500);
+    ASSERT_GE(running.frame, 0) << "no ticks before the focus went";
+    Shell("xdotool windowfocus " + root);
+    const Tick settling = last_tick(600);  // the desktop tells the window, the machine stops
+    const Capture before = Window();
+    const Tick away = last_tick(1500);
+    const Capture after = Window();
+    if (pause) {
+      EXPECT_EQ(away.frame, -1) << "frames went on while away, up to " << away.frame;
+      EXPECT_TRUE(before.pixels == after.pixels) << "the picture moved while away";
+    } else {
+      EXPECT_GT(away.frame, settling.frame + 40) << "without the setting the game goes on";
+    }
+    Shell("xdotool windowfocus " + window_);
+    const Tick back = last_tick(400);
+    ASSERT_GE(back.frame, 0) << "no ticks after the focus came back";
+    if (pause) {
+      const Tick& last = settling.frame >= 0 ? settling : running;
+      // Virtual time went on from where it stood: the frames since then took their own time.
+      EXPECT_LT(back.at_ms - last.at_ms, (back.frame - last.frame) * 20 + 100);
+      EXPECT_GE(back.at_ms - last.at_ms, (back.frame - last.frame) * 20);
+    }
+    Keys("Escape Escape");
+    EXPECT_EQ(echo_->WaitExit(std::chrono::seconds(10)), 0);
+    echo_.reset();
+    close(out_fd_);
+    out_fd_ = -1;
+  }
+}
+
 // 'c' changes a palette entry and nothing else: the window shows it at the next wait.
 TEST_F(SdlWindowTest, PaletteChangeReachesTheWindow) {
   StartEcho({"--scale", "2", "--aspect", "1:1", "--filter", "nearest"});

@@ -62,6 +62,21 @@ void Audio::Callback(void* self, Uint8* stream, int len) {
   audio->synth_.Render(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2);
 }
 
+void Audio::SetAway(bool away) {
+  if (away == away_) return;
+  away_ = away;
+  if (away) {
+    SDL_PauseAudioDevice(device_, 1);
+    return;
+  }
+  // The stream goes on from the sample it stopped at, as if no time had passed.
+  SDL_LockAudioDevice(device_);
+  callback_sample_ = synth_.rendered_samples();
+  callback_ns_ = MonotonicNs();
+  SDL_UnlockAudioDevice(device_);
+  SDL_PauseAudioDevice(device_, 0);
+}
+
 void Audio::SpeakerChanged(uint64_t at_us, uint32_t hz) {
   const int64_t now_ns = MonotonicNs();
   SDL_LockAudioDevice(device_);

@@ -51,6 +51,9 @@ class Audio {
   Audio& operator=(const Audio&) = delete;
 
   void SpeakerChanged(uint64_t at_us, uint32_t hz);
+  // While away the device is stopped, whatever sounds; back, a tone that sounded goes on from
+  // where it was (virtual time stood still meanwhile, and so did the stream).
+  void SetAway(bool away);
 
  private:
   Audio(int volume, bool raw_square);
@@ -62,6 +65,7 @@ class Audio {
   // Written by the callback under the device lock: where and when the last buffer began.
   uint64_t callback_sample_ = 0;
   int64_t callback_ns_ = 0;
+  bool away_ = false;
 };
 
 }  // namespace platform::sdl

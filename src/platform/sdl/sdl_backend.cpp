@@ -121,6 +121,9 @@ class SdlBackend final : public Backend {
   void TraceWait(const Machine& machine, uint64_t until_us, int64_t now_ns);
   bool Pump(Machine& machine, uint64_t until_us);
   void Handle(const SDL_Event& event);
+  void WindowEvent(const SDL_WindowEvent& event);
+  bool Away() const;
+  void HoldWhileAway(Machine& machine, uint64_t until_us);
   void OpenGamepads();
   void Gamepad(const SDL_Event& event);
   void Mouse(const SDL_Event& event);
@@ -152,7 +155,9 @@ class SdlBackend final : public Backend {
   bool woken_ = false;
   std::FILE* trace_ = nullptr;  // Measuring::trace_file, open
   uint64_t keys_pushed_ = 0;    // keys from the window that entered the buffer
-  int64_t title_until_ns_ = 0;  // when the title's message goes, 0 for none
+  int64_t title_until_ns_ = 0;
+  bool focus_lost_ = false;  // the window lost the focus and has not had it back  // when the
+                             // title's message goes, 0 for none
 };
 
 SdlBackend::SdlBackend(const Options& options) : options_(options) {
@@ -192,6 +197,36 @@ void SdlBackend::OpenAudio() {
   std::string no_sound;
   audio_ = Audio::Open(options_.volume, options_.raw_speaker, &no_sound);
   if (audio_ == nullptr) Note(no_sound);
+}
+
+void SdlBackend::WindowEvent(const SDL_WindowEvent& event) {
+  if (event.event == SDL_WINDOWEVENT_CLOSE) RequestStop();
+  if (event.event == SDL_WINDOWEVENT_FOCUS_LOST) focus_lost_ = true;
+  if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus_lost_ = false;
+  if (video_ != nullptr) video_->WindowChanged();
+}
+
+// Away: the window lost the focus to another, or is minimised or hidden. A window that never had
+// the focus (a desktop without a window manager) is not away.
+bool SdlBackend::Away() const {
+  if (!options_.pause_when_away || video_ == nullptr) return false;
+  return focus_lost_ || !video_->Visible();
+}
+
+// While the window is away the machine stands still where it is: virtual time does not pass
+// (the rest of the wait is kept for when the window is back), the speaker is silent, and only
+// window events are handled. The game sees nothing of it.
+void SdlBackend::HoldWhileAway(Machine& machine, uint64_t until_us) {
+  const uint64_t at_us = pacer_.VirtualAt(MonotonicNs(), machine.now_us(), until_us);
+  if (audio_ != nullptr) audio_->SetAway(true);
+  while (Away() && !StopRequested()) {
+    PresentIfDue(machine, MonotonicNs());  // a window in the background may still be exposed
+    SleepUntil(MonotonicNs() + kIdleSleepNs);
+    pacer_.Start(at_us, MonotonicNs());  // whatever arrives now arrives at the standing time
+    Pump(machine, until_us);
+  }
+  pacer_.Start(at_us, MonotonicNs());
+  if (audio_ != nullptr) audio_->SetAway(false);
 }
 
 // Gamepads present now and plugged in later arrive as SDL_CONTROLLERDEVICEADDED events.
@@ -241,10 +276,15 @@ void SdlBackend::StartClock(const Machine& machine) {
 uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
   StartClock(machine);
   if (options_.measuring.relative_pacing) return WaitRelative(machine, until_us, stop_on_key);
-  const int64_t deadline = pacer_.Deadline(machine.now_us(), until_us, MonotonicNs());
+  int64_t deadline = pacer_.Deadline(machine.now_us(), until_us, MonotonicNs());
   for (;;) {
     if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
     if (StopRequested()) return machine.now_us();  // the machine ends the run
+    if (Away()) {
+      HoldWhileAway(machine, until_us);
+      deadline = pacer_.RealAt(until_us);
+      continue;
+    }
     const int64_t now = MonotonicNs();
     // A frame that is already late catches up first, and shows at the next wait, unless the
     // window has gone without a new picture for a while.
@@ -282,6 +322,10 @@ uint64_t SdlBackend::WaitForInput(Machine& machine) {
   for (;;) {
     if (Pump(machine, std::numeric_limits<uint64_t>::max()) || StopRequested())
       return machine.now_us();
+    if (Away()) {
+      HoldWhileAway(machine, std::numeric_limits<uint64_t>::max());
+      continue;
+    }
     const int64_t now = MonotonicNs();
     PresentIfDue(machine, now);
     if (!options_.measuring.busy_wait)
@@ -343,8 +387,7 @@ void SdlBackend::Handle(const SDL_Event& event) {
       RequestStop();
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestStop();
-      if (video_ != nullptr) video_->WindowChanged();
+      WindowEvent(event.window);
       break;
     case SDL_KEYDOWN:
       KeyDown(keys_, event.key.keysym, event.key.repeat != 0, outputs_);
