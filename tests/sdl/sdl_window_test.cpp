@@ -150,6 +150,7 @@ std::string Shell(const std::string& command) {
 
 struct Rgb {
   uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 std::string Show(const Rgb& c) {
