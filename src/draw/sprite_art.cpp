@@ -17,28 +17,44 @@ struct Art {
   std::array<std::string_view, kSpriteHeight> rows;
 };
 
-constexpr uint8_t LegendColor(std::string_view legend, char c) {
-  if (c == '.') return 0;
+// The legend as a table from pixel character to colour, read once per picture so that the
+// store stays well within the compilers' limits on compile-time work.
+struct LegendTable {
+  std::array<uint8_t, 128> color{};
+  std::array<bool, 128> known{};
+};
+
+constexpr LegendTable ReadLegend(std::string_view legend) {
+  LegendTable t;
+  t.known['.'] = true;  // colour 0
   for (std::size_t i = 0; i + 2 < legend.size(); ++i) {
-    if (legend[i] != c || legend[i + 1] != '=' || (i > 0 && legend[i - 1] != ' ')) continue;
+    const char c = legend[i];
+    if (legend[i + 1] != '=' || (i > 0 && legend[i - 1] != ' ')) continue;
+    if (c < 0 || t.known[static_cast<uint8_t>(c)]) continue;
     int value = 0;
     std::size_t k = i + 2;
-    if (k >= legend.size() || legend[k] < '0' || legend[k] > '9') break;
+    if (legend[k] < '0' || legend[k] > '9') continue;
     for (; k < legend.size() && legend[k] >= '0' && legend[k] <= '9'; ++k) {
       value = value * 10 + (legend[k] - '0');
     }
     if (value > 255) throw "legend colour above 255";
-    return static_cast<uint8_t>(value);
+    t.color[static_cast<uint8_t>(c)] = static_cast<uint8_t>(value);
+    t.known[static_cast<uint8_t>(c)] = true;
   }
-  throw "a pixel character missing from its picture's legend";
+  return t;
 }
 
 constexpr Pixels Paint(const Art& art) {
+  const LegendTable legend = ReadLegend(art.legend);
   Pixels out{};
   for (int r = 0; r < kSpriteHeight; ++r) {
     if (art.rows[r].size() != kSpriteWidth) throw "a picture row is not 13 pixels wide";
     for (int c = 0; c < kSpriteWidth; ++c) {
-      out[r * kSpriteWidth + c] = LegendColor(art.legend, art.rows[r][c]);
+      const char ch = art.rows[r][c];
+      if (ch < 0 || !legend.known[static_cast<uint8_t>(ch)]) {
+        throw "a pixel character missing from its picture's legend";
+      }
+      out[r * kSpriteWidth + c] = legend.color[static_cast<uint8_t>(ch)];
     }
   }
   return out;
@@ -160,7 +176,20 @@ constexpr std::array<std::string_view, kSpriteHeight> kDisc = {
     ".............",
 };
 constexpr Art kPill = {"a=96 b=99 c=103 d=107 e=111", kDisc};
-constexpr Art kRedDisc = {"a=32 b=35 c=39 d=43 e=46", kDisc};
+// The walls-vanish item: a red orb in a broken ring, the size of a cell, unlike any dot or pill.
+constexpr Art kRedDisc = {"a=32 b=35 c=38 d=41 e=44 f=36", {
+    "....fffff....",
+    ".............",
+    ".....bbc.....",
+    ".f..babcd..f.",
+    ".f.baabccd.f.",
+    ".f.bbbccdd.f.",
+    ".f.bccddde.f.",
+    ".f..cddee..f.",
+    ".....dee.....",
+    ".............",
+    "....fffff....",
+}};
 
 // ---- Monsters ----------------------------------------------------------------------------------
 // Shaded by the distance from the centre column: a in the middle to f at the sides. The eyes
@@ -752,33 +781,22 @@ constexpr Art kDeathCross = {"w=16 g=22", {
 
 // ---- Blast phases (59-62) and points (63-66) ---------------------------------------------------
 constexpr std::string_view kBlastLegend = "W=15 y=14 a=32 b=33 c=34 d=35 e=36 f=37";
+// The burst grows from a spark with long rays (59, also the release item) over a dense star
+// (60) and a flaring disc (61, also over a caught hero) to the full disc (62).
 constexpr Art kBlast0 = {kBlastLegend, {
-    ".............",
-    ".............",
-    ".............",
-    ".............",
+    "......f......",
+    "......d......",
+    "...e..b..e...",
+    "....c.a.c....",
     ".....aya.....",
-    ".....yWy.....",
+    "fdbaayWyaabdf",
     ".....aya.....",
-    ".............",
-    ".............",
-    ".............",
-    ".............",
+    "....c.a.c....",
+    "...e..b..e...",
+    "......d......",
+    "......f......",
 }};
 constexpr Art kBlast1 = {kBlastLegend, {
-    ".............",
-    ".............",
-    "......e......",
-    "....e.c.e....",
-    ".....aya.....",
-    "...ecyWyce...",
-    ".....aya.....",
-    "....e.c.e....",
-    "......e......",
-    ".............",
-    ".............",
-}};
-constexpr Art kBlast2 = {kBlastLegend, {
     ".............",
     "...f..e..f...",
     "....e.c.e....",
@@ -790,6 +808,19 @@ constexpr Art kBlast2 = {kBlastLegend, {
     "....e.c.e....",
     "...f..e..f...",
     ".............",
+}};
+constexpr Art kBlast2 = {kBlastLegend, {
+    "...f..e..f...",
+    "....edcde....",
+    "..e.dbabd.e..",
+    "..dbayyyabd..",
+    ".fcayyWyyacf.",
+    "fdbyyWWWyybdf",
+    ".fcayyWyyacf.",
+    "..dbayyyabd..",
+    "..e.dbabd.e..",
+    "....edcde....",
+    "...f..e..f...",
 }};
 constexpr Art kBlast3 = {kBlastLegend, {
     "....feeef....",

@@ -18,7 +18,8 @@ namespace vorbalix {
 
 namespace {
 
-// Where the player sends the three numbers. It begins the second line of the invitation.
+// Where the player sends the three numbers. It begins the second line of the invitation, which
+// with the comma after it must end before the sprites of the right-hand column (x 295).
 #define VORBALIX_CONTACT "vb@vorbalix.test"
 
 constexpr auto kHeading = CP866(
@@ -30,7 +31,7 @@ constexpr auto kScoreLabel = CP866("Ваш счет:");
 constexpr auto kDateLabel = CP866("Дата игры:");
 constexpr auto kCodeLabel = CP866("Ваш пароль:");
 constexpr auto kInvitation = CP866("Прислав эти три числа по адресу\n" VORBALIX_CONTACT
-                                   " Вы можете полу-\n"
+                                   ", Вы можете полу-\n"
                                    "чить дополнительные уровни и ре-\n"
                                    "дактор для создания любого коли-\n"
                                    "чества новых уровней!");

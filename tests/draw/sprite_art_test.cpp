@@ -180,6 +180,41 @@ TEST_F(SpriteArt, ColoursStayInTheirRanges) {
   EXPECT_GT(knob, 0);
 }
 
+// The drawn pixels of a sprite and the rows and columns they span.
+struct Extent {
+  int pixels = 0, rows = 0, cols = 0;
+};
+Extent ExtentOf(int s) {
+  Extent e;
+  int top = kSpriteHeight, bottom = -1, left = kSpriteWidth, right = -1;
+  for (int r = 0; r < kSpriteHeight; ++r) {
+    for (int c = 0; c < kSpriteWidth; ++c) {
+      if (Built(s, r, c) == 0) continue;
+      ++e.pixels;
+      top = std::min(top, r), bottom = std::max(bottom, r);
+      left = std::min(left, c), right = std::max(right, c);
+    }
+  }
+  e.rows = bottom - top + 1;
+  e.cols = right - left + 1;
+  return e;
+}
+
+// A bonus item lies on a dot's cell among the dots: every one of the eight must fill most of
+// its cell, so that none is taken for a dot (3x3) or a pill (7x7).
+TEST_F(SpriteArt, BonusItemsStandOutFromTheDots) {
+  for (int s = SPR_BOMB; s <= SPR_BLAST; ++s) {
+    const Extent e = ExtentOf(s);
+    EXPECT_GE(e.rows, 9) << "sprite " << s;
+    EXPECT_GE(e.cols, 9) << "sprite " << s;
+    EXPECT_GE(e.pixels, 30) << "sprite " << s;
+  }
+  // The blast still grows phase by phase, from the spark to the full disc.
+  for (int s = SPR_BLAST; s < SPR_BLAST + 3; ++s) {
+    EXPECT_LT(ExtentOf(s).pixels, ExtentOf(s + 1).pixels) << "phase " << s - SPR_BLAST;
+  }
+}
+
 TEST_F(SpriteArt, MonstersAreShadedSymmetrically) {
   for (int s = SPR_MONSTER; s <= SPR_SCARED; ++s) {
     for (int r = 0; r < kSpriteHeight; ++r) {

@@ -5,6 +5,7 @@
 #include "platform/cp866.h"
 #include "records/checkcode.h"
 #include "records_fixture.h"
+#include "screen/graph.h"
 
 namespace vorbalix::testing {
 namespace {
@@ -64,11 +65,13 @@ TEST_F(Completion, ScreenShowsScoreDateCodeAndTheInvitation) {
       ShowsText(126, 82, 11, 11, std::to_string(checkcode::Compute(98765, 5, 3, 2001)).c_str()));
   EXPECT_TRUE(ShowsText(30, 94, 11, 11,
                         CP866("Прислав эти три числа по адресу\n"
-                              "vb@vorbalix.test Вы можете полу-\n"
+                              "vb@vorbalix.test, Вы можете полу-\n"
                               "чить дополнительные уровни и ре-\n"
                               "дактор для создания любого коли-\n"
                               "чества новых уровней!")));
   EXPECT_TRUE(ShowsText(30, 180, 14, 14, CP866("Нажмите клавишу...")));
+  // The invitation keeps clear of the treasures down the right-hand side (x 295 on).
+  for (int y = 94; y < 150; ++y) EXPECT_EQ(vorbalix::VideoBase[y * 320 + 294], 0) << "y " << y;
   EXPECT_EQ(DAY, 5);
   EXPECT_EQ(MON, 3);
   EXPECT_EQ(YEAR, 2001);

@@ -49,6 +49,24 @@ TEST(Font, LettersAndDigitsCanBeToldApart) {
   }
 }
 
+// "P или З" on the help page must not read "P или 3": the capital Ze is a wide letter, set in
+// columns the digits never use, and differs from the digit in many pixels.
+TEST(Font, CapitalZeIsNoDigitThree) {
+  const auto ze = static_cast<uint8_t>(CP866("З").c_str()[0]);
+  int differing = 0, outside_digit_columns = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      differing += PixelSet(ze, x, y) != PixelSet('3', x, y);
+      outside_digit_columns += PixelSet(ze, x, y) && (x < 1 || x > 5);
+      for (int digit = '0'; digit <= '9'; ++digit) {
+        EXPECT_FALSE(PixelSet(digit, x, y) && (x < 1 || x > 5)) << char(digit);
+      }
+    }
+  }
+  EXPECT_GE(differing, 12);
+  EXPECT_GT(outside_digit_columns, 0);
+}
+
 TEST(Font, CyrillicLettersShareTheShapesOfTheirLatinTwins) {
   const auto cyrillic = CP866("АВЕКМНОРСТХаеорсух");
   const std::string latin = "ABEKMHOPCTXaeopcyx";

@@ -40,7 +40,7 @@ void Corridor(int y) {
 }
 
 void Footer(int page) {
-  const auto keys = CP866("$Enter$ - дальше   $Esc$ - назад");
+  const auto keys = CP866("$Enter$ - дальше   $Esc$ - выход");
   Print(16, 170, kWhite, kCyan, keys);
   char number[] = "0/5";
   number[0] = static_cast<char>('0' + page);
@@ -99,10 +99,10 @@ void HelpBonuses() {
   ItemLine(68, SPR_BOMBS, CP866("ящик: $+5$ бомб"));
   ItemLine(82, SPR_FREEZE, CP866("часы: монстры стоят $12$ секунд"));
   ItemLine(96, SPR_LIFE, CP866("человечек: $+1$ жизнь"));
-  ItemLine(110, SPR_HIDEWALLS, CP866("стены невидимы $12$ секунд"));
+  ItemLine(110, SPR_HIDEWALLS, CP866("шар: стены невидимы $12$ секунд"));
   ItemLine(124, SPR_EXIT, CP866("дверь: уровень сразу пройден"));
   ItemLine(138, SPR_DEATH, CP866("крест: герой погибает!"));
-  ItemLine(152, SPR_BLAST, CP866("$12$ секунд монстры идут из логова"));
+  ItemLine(152, SPR_BLAST, CP866("искра: логово открыто $12$ секунд"));
 }
 
 void HelpHints() {
