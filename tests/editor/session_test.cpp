@@ -1,0 +1,159 @@
+// Whole sessions of vorbalix-edit, headless, with keys and the pointer: a maze built from a blank
+// frame, a rule broken and mended, undo and redo, a test game, a save; the saved levels.dat then
+// passes the level tool's check and plays in vorbalix.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "editor_fixture.h"
+#include "platform/cp866.h"
+
+namespace vorbalix::testing {
+namespace {
+
+const fs::path kData = fs::path(VORBALIX_BINARY_DIR) / "data";
+
+int RunIn(const fs::path& dir, const std::string& command) {
+  const std::string line = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                           "' XDG_DATA_HOME= XDG_CONFIG_HOME= " + command +
+                           " >out.txt 2>err.txt </dev/null";
+  const int raw = std::system(line.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// The pixel in the middle of a cell, as a script's pointer item takes it.
+std::string Cell(int row, int col) {
+  return std::to_string(col * 13 + 16) + " " + std::to_string(row * 11 + 17);
+}
+
+class Session : public EditorTest {
+ protected:
+  void Furnish() {
+    for (const auto& entry : fs::directory_iterator(kData)) {
+      if (entry.path().extension() == ".dat") {
+        fs::copy_file(entry.path(), dir_ / entry.path().filename());
+      }
+    }
+  }
+  // Puts a raw screenshot on the screen, for the checks of the fixture.
+  void Show(const char* shot) {
+    const std::string raw = ReadFile(dir_ / shot);
+    ASSERT_EQ(raw.size(), 64000u + 768u) << shot;
+    std::copy(raw.begin(), raw.begin() + 64000, platform::FrameBuffer());
+  }
+  bool Named(const char* utf8_start) {
+    std::string text;
+    for (size_t i = 0; i < std::string_view(utf8_start).size();) {
+      const char32_t c = cp866::DecodeUtf8(std::string_view(utf8_start), i);
+      text += static_cast<char>(c < 0x80 ? c : cp866::FromCodePoint(c));
+    }
+    return ShowsText(88, 2, 12, text.c_str());
+  }
+  bool Ready() { return ShowsText(320 - 8 * 13, 2, 10, CP866("готово к игре")); }
+};
+
+std::string SessionScript() {
+  std::string s =
+      "@200 Insert\n+200 Esc\n+200 Home\n"  // a blank frame, moved to the front
+      "+100 drag " +
+      Cell(3, 2) + " " + Cell(3, 8) +
+      "\n"  // a wall across row 3
+      "+100 3\n+100 click " +
+      Cell(1, 1) +
+      "\n"  // a pill in the corner
+      "+100 1\n+100 click " +
+      Cell(5, 11) +
+      "\n"  // a wall over the den's way out
+      "+100 shot broken.raw\n"
+      "+100 key 2C1A\n+100 shot undone.raw\n"  // Ctrl+Z
+      "+100 key 1519\n+100 shot redone.raw\n"  // Ctrl+Y
+      "+100 click " +
+      Cell(5, 11) + " right\n+100 shot mended.raw\n";
+  // The keyboard alone: the cursor to (12, 3), a wall there and, drawing as it moves, to (12, 7).
+  for (int k = 0; k < 8; ++k) s += "+50 Left\n";
+  for (int k = 0; k < 7; ++k) s += "+50 Down\n";
+  s += "+100 Space\n+100 Tab\n";
+  for (int k = 0; k < 4; ++k) s += "+50 Right\n";
+  s += "+100 Tab\n+100 F6\n";
+  for (int k = 0; k < 12; ++k) s += "+20 Backspace\n";
+  s += "+100 \"Мой первый\"\n+100 Enter\n";
+  // Test play: after the count-down the hero runs left; Esc and Enter abandon the game.
+  s += "+100 F5\n+3500 Left\n+1000 shot play1.raw\n+300 shot play2.raw\n";
+  s += "+100 Esc\n+300 Enter\n+500 shot back.raw\n";
+  s += "+100 F2\n+100 shot saved.raw\n+100 Esc\n";
+  return s;
+}
+
+uint8_t At(const std::string& levels, int maze, int row, int col) {
+  return static_cast<uint8_t>(levels[maze * levels::kRecordBytes + row * kCols + col]);
+}
+
+TEST_F(Session, BuildBreakMendUndoPlaySaveThenPlayInTheGame) {
+  Furnish();
+  const std::string shipped = ReadFile(dir_ / "levels.dat");
+  WriteFile(dir_ / "session.txt", SessionScript());
+  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir . --script session.txt"), 0)
+      << ReadFile(dir_ / "err.txt");
+
+  Show("broken.raw");
+  EXPECT_TRUE(CellFramed(5, 11, 12) || CellFramed(5, 11, 15));
+  EXPECT_TRUE(Named("выход из логова закрыт"));
+  Show("undone.raw");
+  EXPECT_TRUE(Ready());
+  Show("redone.raw");
+  EXPECT_TRUE(Named("выход из логова закрыт"));
+  Show("mended.raw");
+  EXPECT_TRUE(Ready());
+
+  // In the game the hero ran: the row of his start changed between two moments of play.
+  const std::string play1 = ReadFile(dir_ / "play1.raw"), play2 = ReadFile(dir_ / "play2.raw");
+  const int row9 = (9 * 11 + 12) * 320;
+  EXPECT_FALSE(play1.substr(row9, 11 * 320) == play2.substr(row9, 11 * 320));
+  Show("back.raw");
+  EXPECT_TRUE(ShowsText(88, 2, 14, CP866("игра прервана")));
+  Show("saved.raw");
+  EXPECT_TRUE(ShowsText(88, 2, 10, CP866("сохранено: 23")));
+
+  const std::string saved = ReadFile(dir_ / "levels.dat");
+  ASSERT_EQ(saved.size(), shipped.size() + levels::kRecordBytes);
+  EXPECT_EQ(ReadFile(dir_ / "levels.dat.bak"), shipped);
+  EXPECT_EQ(saved.substr(levels::kRecordBytes), shipped);  // the old mazes follow the new one
+  for (int col = 2; col <= 8; ++col) EXPECT_TRUE(levels::IsWallPiece(At(saved, 0, 3, col)));
+  for (int col = 3; col <= 7; ++col) EXPECT_TRUE(levels::IsWallPiece(At(saved, 0, 12, col)));
+  EXPECT_EQ(At(saved, 0, 1, 1), CELL_PILL);
+  EXPECT_EQ(At(saved, 0, 5, 11), CELL_EMPTY);
+  const std::string source = ReadFile(dir_ / "mazes" / "01-maze.txt");
+  EXPECT_EQ(source.substr(0, source.find('\n')), "title: Мой первый");
+  EXPECT_EQ(RunIn(dir_, "'" VORBALIX_LEVELS_TOOL "' check levels.dat"), 0);
+
+  // The game's first level is the new maze, drawn as the editor drew it.
+  WriteFile(dir_ / "game.txt", "@9000 Enter\n+1000 shot game.raw\n");
+  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EXE "' --headless --dir . --script game.txt --max-ms 11000"),
+            0)
+      << ReadFile(dir_ / "err.txt");
+  const std::string game = ReadFile(dir_ / "game.raw"), edited = ReadFile(dir_ / "saved.raw");
+  const auto rows = [](const std::string& shot, int first, int last) {
+    return shot.substr((first * 11 + 12) * 320, (last - first + 1) * 11 * 320);
+  };
+  EXPECT_TRUE(rows(game, 0, 5) == rows(edited, 0, 5));
+  EXPECT_TRUE(rows(game, 13, 16) == rows(edited, 13, 16));
+}
+
+TEST_F(Session, LeavingWithChangesAsksFirst) {
+  Furnish();
+  // A wall on a dot, Esc, and Esc again to the question: the editor goes on; then Esc and Enter
+  // leave.
+  WriteFile(dir_ / "leave.txt", "@200 click " + Cell(1, 2) +
+                                    "\n+100 Esc\n+200 Esc\n+200 shot stay.raw\n+100 Esc\n" +
+                                    "+200 Enter\n+200 shot gone.raw\n");
+  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir . --script leave.txt"), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "stay.raw"));
+  // The second shot is never taken: the editor had ended, and nothing was saved.
+  EXPECT_FALSE(fs::exists(dir_ / "gone.raw"));
+  EXPECT_EQ(ReadFile(dir_ / "levels.dat"), ReadFile(kData / "levels.dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "levels.dat.bak"));
+}
+
+}  // namespace
+}  // namespace vorbalix::testing
