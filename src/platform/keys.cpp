@@ -247,7 +247,7 @@ void KeyTranslator::KeyDown(uint16_t c, uint8_t mod, bool repeat, std::vector<Ke
   }
   if (const Keystroke* fixed = FindFixed(c)) {
     Keystroke key = *fixed;
-    if (repeat && key.chr == 0 && IsCursorScan(key.scan)) return;
+    if (repeat && !repeat_cursor_keys && key.chr == 0 && IsCursorScan(key.scan)) return;
     if (c == usb::TAB && (mod & kModShift)) key.chr = 0;
     Emit(out, KeyAction::kKey, key);
     return;
@@ -257,7 +257,8 @@ void KeyTranslator::KeyDown(uint16_t c, uint8_t mod, bool repeat, std::vector<Ke
     keypad_pending_ = true;
     keypad_ = {PcScanCode(c), 0};
     // A held keypad key still types its digit again; as a cursor key it moves once.
-    keypad_cursor_ = repeat && IsCursorScan(pad->cursor_scan) ? 0 : pad->cursor_scan;
+    keypad_cursor_ =
+        repeat && !repeat_cursor_keys && IsCursorScan(pad->cursor_scan) ? 0 : pad->cursor_scan;
     suppress_text_ = false;
     return;
   }

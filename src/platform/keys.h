@@ -43,6 +43,9 @@ class KeyTranslator {
   void Text(const char* utf8, std::vector<KeyOutput>& out);
   void Flush(std::vector<KeyOutput>& out);
 
+  // A program that moves a cursor cell by cell (the editor) keeps the cursor keys' auto-repeat.
+  bool repeat_cursor_keys = false;
+
  private:
   uint8_t text_scan_ = 0;  // scan code for the characters of the next text event
   bool suppress_text_ = false;

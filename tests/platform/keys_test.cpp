@@ -18,8 +18,9 @@ struct Press {
 };
 
 // Each press is one batch of events, as the system delivers auto-repeats apart in time.
-std::string Keystrokes(const std::vector<Press>& presses) {
+std::string Keystrokes(const std::vector<Press>& presses, bool repeat_cursor_keys = false) {
   KeyTranslator translator;
+  translator.repeat_cursor_keys = repeat_cursor_keys;
   std::string keys;
   for (const Press& p : presses) {
     std::vector<KeyOutput> out;
@@ -61,6 +62,12 @@ TEST(KeyTranslator, HeldCursorKeyIsOneKeystroke) {
       {"held F1 repeats", {{usb::F1}, {usb::F1, true}}, "[3B00][3B00]"},
   };
   for (const Case& c : cases) EXPECT_EQ(Keystrokes(c.presses), c.expected) << c.what;
+}
+
+TEST(KeyTranslator, CursorKeysRepeatForAProgramThatMovesACursor) {
+  EXPECT_EQ(Keystrokes({{usb::RIGHT}, {usb::RIGHT, true}, {usb::RIGHT, true}}, true),
+            "[4D00][4D00][4D00]");
+  EXPECT_EQ(Keystrokes({{usb::KP_2}, {usb::KP_2, true}}, true), "[5000][5000]");
 }
 
 }  // namespace

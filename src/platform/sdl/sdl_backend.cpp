@@ -161,6 +161,7 @@ class SdlBackend final : public Backend {
 };
 
 SdlBackend::SdlBackend(const Options& options) : options_(options) {
+  keys_.repeat_cursor_keys = options.pointer;
   if (!options.measuring.trace_file.empty())
     trace_ = std::fopen(options.measuring.trace_file.c_str(), "w");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // presents are paced here, a frame never blocks
