@@ -8,3 +8,4 @@ target_link_libraries(vorbalix_leveltool PUBLIC vorbalix_levels PRIVATE vorbalix
 add_executable(vorbalix-levels ${CMAKE_CURRENT_SOURCE_DIR}/levels/main.cpp)
 target_link_libraries(vorbalix-levels PRIVATE vorbalix_leveltool vorbalix_warnings)
 vorbalix_install_program(vorbalix-levels)
+target_compile_definitions(vorbalix-levels PRIVATE VORBALIX_VERSION="${PROJECT_VERSION}")

@@ -132,8 +132,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// A problem of the source line with index `line` (the first line has index 0).
 Problem LineProblem(size_t line, const std::string& message) {
-  return {-1, -1, "line " + std::to_string(line + 1) + ": " + message};
+  return {-1, -1, message, Rule::kOther, static_cast<int>(line + 1)};
 }
 
 // Reads one grid row into the maze; '#' cells are marked in `walls`.
@@ -142,9 +143,10 @@ void ParseGridRow(const std::string& line, int row, Maze* maze, std::array<bool,
   if (line.size() != static_cast<size_t>(kCols)) {
     problems->push_back(
         {row, -1, "the row has " + std::to_string(line.size()) + " characters, a maze row has 23"});
-    return;
   }
-  for (int col = 0; col < kCols; ++col) {
+  // The characters that are there are read all the same, so that their problems are told too.
+  const int length = std::min(static_cast<int>(line.size()), kCols);
+  for (int col = 0; col < length; ++col) {
     const char ch = line[col];
     const auto it = std::find_if(kChars.begin(), kChars.end(),
                                  [ch](const CharCode& cc) { return cc.ch == ch; });
@@ -411,7 +413,33 @@ std::string Describe(const std::string& file, int maze, const std::string& title
     out += "row " + std::to_string(problem.row);
     if (problem.col >= 0) out += ", column " + std::to_string(problem.col);
     out += ": ";
+  } else if (problem.line > 0) {
+    out += "line " + std::to_string(problem.line) + ": ";
   }
+  return out + problem.message;
+}
+
+std::string DescribeInSource(const std::string& file, int maze, const std::string& title,
+                             const Problem& problem, const SourceLines& lines) {
+  int line = problem.line;
+  if (problem.row >= 0 && problem.row < kRows) line = lines.rows[problem.row];
+  std::string out = file;
+  if (line > 0) {
+    out += ':';
+    out += std::to_string(line);
+    if (problem.row >= 0 && problem.col >= 0) {
+      out += ':';
+      out += std::to_string(problem.col + 1);
+    }
+  }
+  if (!out.empty()) out += ": ";
+  if (maze > 0) {
+    out += "maze " + std::to_string(maze);
+    if (!title.empty()) out += " (" + title + ")";
+    out += ": ";
+  }
+  // A problem of a whole row names it, since the line alone does not say which row it is.
+  if (problem.row >= 0 && problem.col < 0) out += "row " + std::to_string(problem.row) + ": ";
   return out + problem.message;
 }
 
@@ -434,8 +462,15 @@ uint8_t PieceFor(uint8_t mask) {
 }
 
 bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* problems) {
+  SourceLines lines;
+  return ParseSource(text, maze, problems, &lines);
+}
+
+bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* problems,
+                 SourceLines* where) {
   const size_t before = problems->size();
   *maze = Maze{};
+  *where = SourceLines{};
   const std::vector<std::string> lines = SplitLines(text);
   size_t i = 0;
   while (i < lines.size() && IsSkippable(lines[i])) ++i;
@@ -445,14 +480,17 @@ bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* prob
     return false;
   }
   maze->title = Trim(lines[i].substr(kTitle.size()));
+  where->title = static_cast<int>(i + 1);
   ++i;
   std::array<bool, kCells> walls{};
   for (int row = 0; row < kRows; ++row, ++i) {
     if (i >= lines.size()) {
       problems->push_back(LineProblem(i, "the maze ends after " + std::to_string(row) +
-                                             " rows; it needs 17 rows of 23 characters"));
+                                             (row == 1 ? " row" : " rows") +
+                                             "; it needs 17 rows of 23 characters"));
       return false;
     }
+    where->rows[row] = static_cast<int>(i + 1);
     ParseGridRow(lines[i], row, maze, &walls, problems);
   }
   int pairs = 0;

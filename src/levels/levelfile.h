@@ -38,11 +38,23 @@ struct Problem {
   int col = -1;
   std::string message;
   Rule rule = Rule::kOther;
+  int line = 0;  // for a problem of a source line that is no maze row: its line (from 1), else 0
+};
+
+// Where the parts of a maze source are: line numbers of the file, from 1; 0 for a part missing.
+struct SourceLines {
+  int title = 0;
+  std::array<int, kRows> rows{};  // the line of each maze row
 };
 
 // "FILE: maze N (TITLE), row R, column C: MESSAGE"; the parts that are unknown are left out.
 std::string Describe(const std::string& file, int maze, const std::string& title,
                      const Problem& problem);
+// A problem of a source as a person finds it in the file: "FILE:LINE:COLUMN: maze N (TITLE):
+// MESSAGE", with the file's line number and the column counted from 1 (":COLUMN" only for a
+// cell, FILE:LINE only for a problem of one line); the parts that are unknown are left out.
+std::string DescribeInSource(const std::string& file, int maze, const std::string& title,
+                             const Problem& problem, const SourceLines& lines);
 
 // The edges a wall piece joins, as a mask of these bits; 0 for a cell that is no wall piece.
 constexpr uint8_t kJoinUp = 1;
@@ -57,6 +69,11 @@ uint8_t PieceFor(uint8_t mask);
 // Source text to maze. Wall pieces are chosen from the shape of the '#' cells. Returns false and
 // adds to `problems` when the text is not a maze the game can show.
 bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* problems);
+// The same, telling where each part of the maze is in the text. Every line is read however many
+// problems there are, so that all of them are told at once; `lines->rows` is whole only when
+// all 17 rows are there.
+bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* problems,
+                 SourceLines* lines);
 // Maze to source text: false, with problems, when a cell holds a code without a character.
 bool FormatSource(const Maze& maze, std::string* text, std::vector<Problem>* problems);
 

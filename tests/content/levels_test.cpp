@@ -1,5 +1,6 @@
 // The level tool on the shipped mazes and on broken files: the rules it checks and its messages.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -47,11 +48,10 @@ ToolRun Tool(const std::string& args) {
 class LevelTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vorbalix-levels-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A directory of its own, whatever the test's name holds (a parametrised one holds a '/').
+    std::string pattern = (fs::temp_directory_path() / "vorbalix-levels-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
     shipped_ = ReadBytes(kShipped);
     ASSERT_FALSE(shipped_.empty()) << kShipped;
   }
@@ -272,14 +272,15 @@ struct SourceFault {
   const char* name;
   int row, col;
   char ch;
+  const char* place;  // LINE:COLUMN in the file: the title is line 1, so row R is line R + 2
   const char* message;
 };
 const SourceFault kSourceFaults[] = {
-    {"LoneWall", 3, 5, '#', "row 3, column 5: a wall cell with no wall beside it"},
-    {"SolidBlock", 1, 1, '#', "row 0, column 0: a solid 2x2 block of walls cannot be drawn"},
-    {"UnknownCharacter", 5, 3, '*', "row 5, column 3: unknown character '*'"},
-    {"MouthInTheWrongColumn", 7, 22, '<', "row 7, column 22: tunnel mouth '<' belongs in column 0"},
-    {"DenLeftOpen", 7, 11, '.', "row 7, column 11: the den must be a block cell"},
+    {"LoneWall", 3, 5, '#', "5:6", "a wall cell with no wall beside it"},
+    {"SolidBlock", 1, 1, '#', "2:1", "a solid 2x2 block of walls cannot be drawn"},
+    {"UnknownCharacter", 5, 3, '*', "7:4", "unknown character '*'"},
+    {"MouthInTheWrongColumn", 7, 22, '<', "9:23", "tunnel mouth '<' belongs in column 0"},
+    {"DenLeftOpen", 7, 11, '.', "9:12", "the den must be a block cell"},
 };
 
 class BrokenSources : public LevelTool, public ::testing::WithParamInterface<SourceFault> {};
@@ -290,7 +291,7 @@ TEST_P(BrokenSources, PackNamesFileMazeAndCell) {
   WriteBytes(Path("b.txt"), Source(f.row, f.col, f.ch));
   const ToolRun run = Tool("pack " + Path("a.txt") + " " + Path("b.txt") + " -o " + Path("x.dat"));
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.output.find(std::string("b.txt: maze 2 (Test maze), ") + f.message),
+  EXPECT_NE(run.output.find(Path("b.txt") + ":" + f.place + ": maze 2 (Test maze): " + f.message),
             std::string::npos)
       << run.output;
   EXPECT_FALSE(fs::exists(Path("x.dat")));
@@ -304,7 +305,9 @@ TEST_F(LevelTool, PackRefusesBadTunnelLines) {
   WriteBytes(Path("a.txt"), text + "tunnel 3\n");
   ToolRun run = Tool("pack " + Path("a.txt") + " -o " + Path("x.dat"));
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.output.find("line 20: expected 'tunnel LEFT-ROW RIGHT-ROW'"), std::string::npos)
+  EXPECT_NE(run.output.find(Path("a.txt") +
+                            ":20: maze 1 (Test maze): expected 'tunnel LEFT-ROW RIGHT-ROW'"),
+            std::string::npos)
       << run.output;
   WriteBytes(Path("a.txt"), text + "tunnel 3 3\ntunnel 5 5\ntunnel 9 9\n");
   run = Tool("pack " + Path("a.txt") + " -o " + Path("x.dat"));
@@ -331,6 +334,101 @@ TEST_F(LevelTool, ColourSetsAreNineBytesEach) {
   WriteBytes(Path("c.txt"), "blue 1 2 3\n");
   run = Tool("colors " + Path("c.txt") + " -o " + Path("c.dat"));
   EXPECT_NE(run.output.find("needs nine values"), std::string::npos) << run.output;
+}
+
+TEST_F(LevelTool, HelpAndVersionGoToStandardOutputWithStatus0) {
+  for (const char* flag : {"--help", "-h"}) {
+    const ToolRun run = Tool(std::string(flag) + " 2>/dev/null");
+    EXPECT_EQ(run.status, 0) << flag;
+    EXPECT_NE(run.output.find("vorbalix-levels unpack levels.dat -o DIR [--force]"),
+              std::string::npos)
+        << run.output;
+  }
+  const ToolRun version = Tool("--version 2>/dev/null");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("vorbalix-levels ", 0), 0u) << version.output;
+  for (const char* bad : {"", "frobnicate x", "check", "pack a.txt", "check a b", "pack --bogus"}) {
+    const ToolRun run = Tool(bad);
+    EXPECT_EQ(run.status, 2 << 8) << bad;
+    EXPECT_NE(run.output.find("Try 'vorbalix-levels --help'"), std::string::npos) << run.output;
+  }
+}
+
+TEST_F(LevelTool, CountsSayOneMazeOrMazes) {
+  WriteBytes(Path("a.txt"), Source(-1, 0, 0));
+  ToolRun run = Tool("pack " + Path("a.txt") + " -o " + Path("one.dat"));
+  EXPECT_NE(run.output.find(": 1 maze\n"), std::string::npos) << run.output;
+  run = Tool("check " + Path("one.dat"));
+  EXPECT_NE(run.output.find("one.dat: 1 maze, all good"), std::string::npos) << run.output;
+  run = Tool("pack " + Path("a.txt") + " " + Path("a.txt") + " -o " + Path("two.dat"));
+  run = Tool("check " + Path("two.dat"));
+  EXPECT_NE(run.output.find("two.dat: 2 mazes, all good"), std::string::npos) << run.output;
+}
+
+TEST_F(LevelTool, PackTellsEveryProblemOfASourceAtOnceInFileOrder) {
+  // A comment line first, so that file lines and maze rows differ by more than the title.
+  std::string text = "; made by hand\n" + Source(5, 3, '*');
+  text.replace(text.find("##=##"), 5, "##.##");  // the den door open: a checker rule
+  text.replace(text.find("#o...................o#\n#######"), 1, "");  // row 15 one short
+  text += "tunnel 3\n";
+  WriteBytes(Path("a.txt"), text);
+  const ToolRun run = Tool("pack " + Path("a.txt") + " -o " + Path("x.dat"));
+  EXPECT_NE(run.status, 0);
+  const std::string at = Path("a.txt") + ":";
+  const std::vector<std::string> expected = {
+      at + "8:4: maze 1 (Test maze): unknown character '*'",
+      at + "9:12: maze 1 (Test maze): the den door must be a block cell",
+      at + "18: maze 1 (Test maze): row 15: the row has 22 characters",
+      at + "21: maze 1 (Test maze): expected 'tunnel LEFT-ROW RIGHT-ROW'",
+  };
+  size_t from = 0;
+  for (const std::string& line : expected) {
+    const size_t found = run.output.find(line, from);
+    EXPECT_NE(found, std::string::npos) << line << "\n" << run.output;
+    if (found != std::string::npos) from = found;
+  }
+  // The cells the reading has told of are not told again by the checker.
+  EXPECT_EQ(run.output.find("unknown cell code"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(Path("x.dat")));
+}
+
+TEST_F(LevelTool, UnpackKeepsFilesThatAreThereUnlessForced) {
+  ASSERT_EQ(Tool("unpack " + kShipped + " -o " + Path("src")).status, 0);
+  WriteBytes(Path("src/01-maze.txt"), "mine");
+  ToolRun run = Tool("unpack " + kShipped + " -o " + Path("src"));
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("01-maze.txt: is there already"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("--force"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadBytes(Path("src/01-maze.txt")), "mine");
+  run = Tool("unpack " + kShipped + " -o " + Path("src") + " --force");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadBytes(Path("src/01-maze.txt")).rfind("title: Maze 1\n", 0), 0u);
+}
+
+TEST_F(LevelTool, UnpackKeepsTitlesAndNamesWhereTheSourcesAreAtHand) {
+  const fs::path shipped_sources = fs::path(VORBALIX_SOURCE_DIR) / "data" / "levels";
+  // With the sources at hand, unpacking gives them back byte for byte.
+  ToolRun run = Tool("unpack " + kShipped + " -o " + Path("again") + " --sources " +
+                     shipped_sources.string());
+  ASSERT_EQ(run.status, 0) << run.output;
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(shipped_sources)) {
+    ++count;
+    EXPECT_EQ(ReadBytes((dir_ / "again" / entry.path().filename()).string()),
+              ReadBytes(entry.path().string()))
+        << entry.path().filename();
+  }
+  EXPECT_EQ(count, shipped_.size() / levels::kRecordBytes);
+  // A maze changed since has no source: it is maze N. The sources in the output directory
+  // count too, so unpacking over them keeps the titles of those that did not change.
+  std::string bytes = shipped_;
+  bytes[2 * levels::kRecordBytes + 1 * kCols + 1] = static_cast<char>(CELL_EMPTY);
+  WriteBytes(Path("changed.dat"), bytes);
+  run = Tool("unpack " + Path("changed.dat") + " -o " + Path("again") + " --force");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadBytes(Path("again/03-maze.txt")).rfind("title: Maze 3\n", 0), 0u);
+  EXPECT_EQ(ReadBytes(Path("again/01-first-steps.txt")),
+            ReadBytes((shipped_sources / "01-first-steps.txt").string()));
 }
 
 }  // namespace
