@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,16 @@ void Fresh() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/vorbalix-fuzz-records-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
+  // A working directory of this run under TMPDIR, removed when the run ends.
+  static std::string dir;
+  const char* tmp = std::getenv("TMPDIR");
+  dir =
+      std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/vorbalix-fuzz-records-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) std::abort();
+  std::atexit([] {
+    std::error_code ignored;
+    if (chdir("/") == 0) std::filesystem::remove_all(dir, ignored);
+  });
   WritePicture("best.dat");
   WritePicture("list.dat");
   return 0;

@@ -51,6 +51,8 @@ findings=$build/fuzz-findings/$(date +%Y%m%d-%H%M%S)
 mkdir -p "$findings"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The targets' own working directories go there too, and go with it.
+export TMPDIR=$scratch
 # Symbolised reports; ASan's leak check on; UBSan already stops at the first report.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}

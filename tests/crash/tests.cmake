@@ -5,4 +5,4 @@ target_link_libraries(test_crash PRIVATE vorbalix_soak_support vorbalix_records
 target_compile_definitions(test_crash PRIVATE
   VORBALIX_EXE="$<TARGET_FILE:vorbalix>" VORBALIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
 add_dependencies(test_crash vorbalix vorbalix_data)
-gtest_discover_tests(test_crash DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS crash)
+gtest_discover_tests(test_crash DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS crash ${VORBALIX_TEST_PROPERTIES})

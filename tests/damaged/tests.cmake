@@ -5,4 +5,4 @@ target_link_libraries(test_damaged PRIVATE vorbalix_soak_support vorbalix_screen
 target_compile_definitions(test_damaged PRIVATE
   VORBALIX_EXE="$<TARGET_FILE:vorbalix>" VORBALIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
 add_dependencies(test_damaged vorbalix vorbalix_data)
-gtest_discover_tests(test_damaged DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS damaged)
+gtest_discover_tests(test_damaged DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS damaged ${VORBALIX_TEST_PROPERTIES})

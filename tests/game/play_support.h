@@ -72,8 +72,9 @@ class ScratchDir {
  public:
   ScratchDir() {
     old_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/vorbalix-play-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vorbalix-play-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
     std::filesystem::current_path(dir_);
   }
   ~ScratchDir() {

@@ -22,7 +22,7 @@ add_dependencies(soak_runner vorbalix soak_framecount vorbalix-levels vorbalix_d
 add_executable(test_soak ${CMAKE_CURRENT_LIST_DIR}/soak_script_test.cpp)
 target_link_libraries(test_soak PRIVATE vorbalix_soak_support vorbalix_test_support
   vorbalix_warnings)
-gtest_discover_tests(test_soak DISCOVERY_TIMEOUT 60 PROPERTIES LABELS soak)
+gtest_discover_tests(test_soak DISCOVERY_TIMEOUT 60 PROPERTIES LABELS soak ${VORBALIX_TEST_PROPERTIES})
 
 # The short soak of CI: two minutes of sessions, whatever build this is (a sanitizer build
 # reports through the runs' stderr). tests/soak/soak.sh runs the long one.
