@@ -241,10 +241,12 @@ void SaveGame(int16_t slot) {
 uint8_t LoadGame(int16_t slot) {
   if (slot < 0 || slot >= kSlots || fGames == nullptr) return 0;
   uint8_t bytes[kSlotBytes];
-  if (std::fseek(fGames, long{kSlotBytes} * slot, SEEK_SET) != 0 ||
-      std::fread(bytes, 1, kSlotBytes, fGames) != static_cast<size_t>(kSlotBytes)) {
-    return 0;
-  }
+  LockFile(fGames, kGamesName);  // never half of a slot another game is saving
+  const bool read = fGames != nullptr &&
+                    std::fseek(fGames, long{kSlotBytes} * slot, SEEK_SET) == 0 &&
+                    std::fread(bytes, 1, kSlotBytes, fGames) == static_cast<size_t>(kSlotBytes);
+  UnlockFile(fGames);
+  if (!read) return 0;
   const GameSlot record = UnpackGameSlot(bytes);
   // An impossible record is refused whole: the game in progress stays as it was.
   if (CheckGameSlot(record) != SlotFault::kPossible) return 0;

@@ -124,6 +124,42 @@ TEST_F(SavedGames, SaveWaitsWhileAnotherGameSaves) {
   EXPECT_FALSE(Exists(kJournalName));
 }
 
+// A load while another game is halfway through saving that slot waits for the whole slot.
+TEST_F(SavedGames, LoadWaitsForASlotAnotherGameIsSaving) {
+  OpenFiles();
+  const Bytes before = ReadBytes("games.dat");
+  PlaySomething();
+  std::memcpy(GameName[2], "New", 4);
+  SaveGame(2);
+  const Bytes saved = SlotOnDisk(2);
+  WriteBytes("games.dat", before);  // the same file, its old content again
+  Party = {};
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open("games.dat", O_RDWR);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
+    const bool first = pwrite(fd, saved.data(), 251, 1006) == 251;
+    (void)!write(ready[1], "x", 1);
+    usleep(300 * 1000);
+    const bool rest = pwrite(fd, saved.data() + 251, 252, 1006 + 251) == 252;
+    _exit(first && rest && fsync(fd) == 0 ? 0 : 3);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(LoadGame(2), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Party.Score, 31415u);
+  EXPECT_EQ(Level[24], CELL_EMPTY);
+  EXPECT_STREQ(GameName[2], "New");
+}
+
 // A save that the disk refuses (here: a file-size limit, as a full disk refuses it) is told in
 // the game's own window, which waits for a key, and once on stderr; the slot stays as it was.
 TEST_F(SavedGames, AFailedSaveIsToldOnScreenAndOnStderr) {
