@@ -2,7 +2,7 @@
 // presented frame that follows the game's reading it, processor time while it waits, peak memory.
 //   bench_game start [--runs N]
 //   bench_game keys [--presses N] [--tempo MS]
-//   bench_game idle menu|pause|question [--seconds S] [--busy]
+//   bench_game idle menu|pause|question [--seconds S] [--busy] [--audio-awake]
 //   bench_game memory
 // Needs DISPLAY (bench/run.sh starts Xvfb) and xdotool. The game (vorbalix_measured) runs with
 // --trace and reports its waits, keys and presents there (see src/platform/sdl/sdl_measuring.h).
@@ -259,10 +259,11 @@ int Keys(int presses, int tempo) {
   return 0;
 }
 
-int Idle(const std::string& where, double seconds, bool busy) {
+int Idle(const std::string& where, double seconds, bool busy, bool audio_awake) {
   Game game("idle");
   std::vector<std::string> measuring;
   if (busy) measuring.push_back("--busy-wait");
+  if (audio_awake) measuring.push_back("--audio-awake");
   if (!game.Start({"SDL_AUDIODRIVER=dummy"}, measuring) || !game.WaitForTitle() || !game.OpenKeys())
     return 1;
   if (where == "menu") {
@@ -281,8 +282,9 @@ int Idle(const std::string& where, double seconds, bool busy) {
   const double cpu = (bench::ProcessCpuSeconds(game.pid()) - before) / wall * 100;
   const double x_cpu = x > 0 ? (bench::ProcessCpuSeconds(x) - x_before) / wall * 100 : 0;
   const std::string what = "CPU while waiting in the " + where + ", " + bench::Fixed(seconds, 0) +
-                           " s, all threads" + (busy ? " (busy-polling wait)" : "");
-  bench::Figure(what, bench::Fixed(cpu, 2) + "% (Xvfb " + bench::Fixed(x_cpu, 2) + "%)", "< 1.5%",
+                           " s, all threads" + (busy ? " (busy-polling wait)" : "") +
+                           (audio_awake ? " (sound device awake)" : "");
+  bench::Figure(what, bench::Fixed(cpu, 2) + "% (Xvfb " + bench::Fixed(x_cpu, 2) + "%)", "< 0.2%",
                 "");
   return 0;
 }
@@ -335,10 +337,11 @@ int main(int argc, char** argv) {
     return Keys(static_cast<int>(Option(argc, argv, "--presses", 200)),
                 static_cast<int>(Option(argc, argv, "--tempo", 18)));
   if (mode == "idle" && argc > 2)
-    return Idle(argv[2], Option(argc, argv, "--seconds", 10), Flag(argc, argv, "--busy"));
+    return Idle(argv[2], Option(argc, argv, "--seconds", 10), Flag(argc, argv, "--busy"),
+                Flag(argc, argv, "--audio-awake"));
   if (mode == "memory") return Memory();
   std::fprintf(stderr,
                "usage: bench_game start [--runs N] | keys [--presses N] | "
-               "idle menu|pause|question [--seconds S] [--busy] | memory\n");
+               "idle menu|pause|question [--seconds S] [--busy] [--audio-awake] | memory\n");
   return 2;
 }

@@ -1,7 +1,7 @@
 // The game program with the window's measuring hooks, for bench_game. Its own options come first,
 // the game's follow:
 //   vorbalix_measured [--trace FILE] [--busy-wait] [--relative-pacing] [--normal-priority]
-//                     [--texture-present] GAME OPTIONS...
+//                     [--texture-present] [--audio-awake] GAME OPTIONS...
 // (see platform/sdl/sdl_measuring.h for what each does).
 #include <cstring>
 #include <vector>
@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
       measuring.relative_pacing = true;
     } else if (std::strcmp(a, "--normal-priority") == 0) {
       measuring.normal_priority = true;
+    } else if (std::strcmp(a, "--audio-awake") == 0) {
+      measuring.audio_awake = true;
     } else if (std::strcmp(a, "--texture-present") == 0) {
       measuring.texture_present = true;
     } else {

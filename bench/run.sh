@@ -88,7 +88,7 @@ run "$bin/bench_window" --frames 1000 --scale 2 --filter nearest --label "neares
 run "$bin/bench_window" --frames 1000 --scale 4 --label "sharp 1280x960"
 run "$bin/bench_window" --frames 1000 --size 1920x1080 --label "sharp 1920x1080 (a maximised window)"
 for where in menu pause question; do
-  pair "$bin/bench_game idle $where --seconds 10" "$bin/bench_game idle $where --seconds 10 --busy"
+  pair "$bin/bench_game idle $where --seconds 10" "$bin/bench_game idle $where --seconds 10 --audio-awake"
 done
 run "$bin/bench_game" start --runs 20
 run "$bin/bench_game" keys --presses 200

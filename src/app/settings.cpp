@@ -297,7 +297,9 @@ void ApplySettingsText(const std::string& text, const std::string& name, Options
     Options scratch = *options;
     const std::string why = setting->apply(value, &scratch);
     if (!why.empty()) {
-      problems->push_back(where + setting->name + ": " + why);
+      std::string problem = where;
+      problem.append(setting->name).append(": ").append(why);
+      problems->push_back(problem);
     } else if (!Given(*options, setting->name)) {
       setting->apply(value, options);
     }
@@ -318,7 +320,8 @@ std::string RememberInText(const std::string& text, const RememberedWindow& wind
       bool malformed = false;
       if (SplitLine(lines[i], &name, &old, &malformed) && name == key) last = static_cast<int>(i);
     }
-    const std::string line = key + " = " + value;
+    std::string line = key;
+    line.append(" = ").append(value);
     if (last >= 0) {
       lines[static_cast<size_t>(last)] = line;
     } else {
@@ -331,7 +334,7 @@ std::string RememberInText(const std::string& text, const RememberedWindow& wind
 }
 
 fs::path LoadSettings(Options* options) {
-  const fs::path file = SettingsFileFor(*options);
+  fs::path file = SettingsFileFor(*options);
   if (file.empty()) return {};
   // Messages name the file as the player gave it.
   const std::string shown = options->config.empty() ? file.string() : options->config;

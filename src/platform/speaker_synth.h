@@ -28,6 +28,8 @@ class SpeakerSynth {
   void Render(int16_t* out, size_t count);
   void SetOrigin(uint64_t origin_us) { origin_us_ = origin_us; }
   uint64_t rendered_samples() const { return position_; }
+  // No tone sounds and none is scheduled (the last samples of one may still be ringing out).
+  bool Idle() const { return hz_ == 0 && next_change_ == pending_.size(); }
 
   // Half the width of a band-limited edge, in samples: how far the wave runs ahead of the output.
   static constexpr int kHalfWidth = 24;

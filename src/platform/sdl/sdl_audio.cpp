@@ -51,6 +51,7 @@ std::unique_ptr<Audio> Audio::Open(int volume, bool raw_square, std::string* why
 }
 
 Audio::~Audio() {
+  if (held_) SDL_UnlockAudioDevice(device_);  // closing waits for the device's thread
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -59,7 +60,31 @@ void Audio::Callback(void* self, Uint8* stream, int len) {
   auto* audio = static_cast<Audio*>(self);
   audio->callback_sample_ = audio->synth_.rendered_samples();
   audio->callback_ns_ = MonotonicNs();
-  audio->synth_.Render(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2);
+  auto* samples = reinterpret_cast<int16_t*>(stream);
+  const size_t count = static_cast<size_t>(len) / 2;
+  audio->synth_.Render(samples, count);
+  bool quiet = audio->synth_.Idle();
+  for (size_t i = 0; quiet && i < count; ++i) quiet = samples[i] == 0;
+  audio->silent_buffers_ = quiet ? audio->silent_buffers_ + 1 : 0;
+  audio->silent_.store(audio->silent_buffers_ >= kIdleBuffers, std::memory_order_relaxed);
+}
+
+void Audio::IdleIfSilent() {
+  if (held_ || !silent_.load(std::memory_order_relaxed)) return;
+  SDL_LockAudioDevice(device_);
+  held_ = true;
+}
+
+// Lets the device's thread go on; the stream resumes from the sample it stopped at. Called
+// with the device locked once more.
+void Audio::Release() {
+  if (!held_) return;
+  held_ = false;
+  callback_sample_ = synth_.rendered_samples();
+  callback_ns_ = MonotonicNs();
+  silent_buffers_ = 0;
+  silent_.store(false, std::memory_order_relaxed);
+  SDL_UnlockAudioDevice(device_);
 }
 
 void Audio::SetAway(bool away) {
@@ -80,6 +105,11 @@ void Audio::SetAway(bool away) {
 void Audio::SpeakerChanged(uint64_t at_us, uint32_t hz) {
   const int64_t now_ns = MonotonicNs();
   SDL_LockAudioDevice(device_);
+  if (held_) {
+    // The device's thread slept: it goes on with the sample after the last it rendered.
+    callback_sample_ = synth_.rendered_samples();
+    callback_ns_ = now_ns;
+  }
   // The next sample to render: the end of the last buffer, or later if the device is overdue.
   const int64_t since = std::max<int64_t>(now_ns - callback_ns_, 0);
   const uint64_t playing = std::max(
@@ -87,6 +117,9 @@ void Audio::SpeakerChanged(uint64_t at_us, uint32_t hz) {
       callback_sample_ + static_cast<uint64_t>(since * SpeakerSynth::kSampleRate / 1'000'000'000));
   const uint64_t sample = clock_.Place(at_us, playing);
   synth_.Schedule(AudioClock::UsAt(sample), hz);
+  silent_buffers_ = 0;
+  silent_.store(false, std::memory_order_relaxed);
+  Release();
   SDL_UnlockAudioDevice(device_);
 }
 

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,12 @@ class Audio {
   Audio& operator=(const Audio&) = delete;
 
   void SpeakerChanged(uint64_t at_us, uint32_t hz);
+  // Called from the game's waits: once the speaker has been silent for a while, the device's
+  // thread is held asleep (SDL's own pause still wakes it for every buffer), so that a waiting
+  // game costs nothing; the next speaker change lets it go on, placed as every change is.
+  void IdleIfSilent();
+  bool idle() const { return held_; }
+  uint64_t rendered_samples() const { return synth_.rendered_samples(); }
   // While away the device is stopped, whatever sounds; back, a tone that sounded goes on from
   // where it was (virtual time stood still meanwhile, and so did the stream).
   void SetAway(bool away);
@@ -66,6 +73,13 @@ class Audio {
   uint64_t callback_sample_ = 0;
   int64_t callback_ns_ = 0;
   bool away_ = false;
+  // Buffers of silence in a row, counted by the callback; kIdleBuffers of them make it silent.
+  static constexpr int kIdleBuffers = 20;
+  int silent_buffers_ = 0;
+  std::atomic<bool> silent_{false};
+  // The game's thread holds the device lock, so the device's thread sleeps on it.
+  bool held_ = false;
+  void Release();
 };
 
 }  // namespace platform::sdl

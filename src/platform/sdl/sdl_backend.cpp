@@ -286,6 +286,7 @@ uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key)
       deadline = pacer_.RealAt(until_us);
       continue;
     }
+    if (audio_ != nullptr && !options_.measuring.audio_awake) audio_->IdleIfSilent();
     const int64_t now = MonotonicNs();
     // A frame that is already late catches up first, and shows at the next wait, unless the
     // window has gone without a new picture for a while.
@@ -327,6 +328,7 @@ uint64_t SdlBackend::WaitForInput(Machine& machine) {
       HoldWhileAway(machine, std::numeric_limits<uint64_t>::max());
       continue;
     }
+    if (audio_ != nullptr && !options_.measuring.audio_awake) audio_->IdleIfSilent();
     const int64_t now = MonotonicNs();
     PresentIfDue(machine, now);
     if (!options_.measuring.busy_wait)

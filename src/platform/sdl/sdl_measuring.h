@@ -17,6 +17,8 @@ struct Measuring {
                                  // (SDL_Delay), as a baseline for the chained deadlines
   bool busy_wait = false;        // waiting polls events without sleeping, as a baseline
   bool normal_priority = false;  // the game's thread keeps the normal priority
+  bool audio_awake = false;      // the sound device runs on while the speaker is silent (SDL
+                                 // wakes its thread for every buffer), as a baseline
   bool texture_present = false;  // the renderer's texture even where the window has pixels of
                                  // its own (to test that way on X11)
 };
