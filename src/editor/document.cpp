@@ -60,6 +60,8 @@ std::string Packed(const std::vector<levels::Maze>& mazes) {
   return bytes;
 }
 
+// A source whose problems all lie in cells is read as it stands (the editor marks them); one
+// that is no maze at all (no title, too few rows, a bad tunnel line) is left out.
 bool ParseFile(const fs::path& file, levels::Maze* maze, std::vector<std::string>* notes) {
   std::string text;
   std::vector<levels::Problem> problems;
@@ -67,11 +69,11 @@ bool ParseFile(const fs::path& file, levels::Maze* maze, std::vector<std::string
     notes->push_back(file.string() + ": cannot be read");
     return false;
   }
-  if (!levels::ParseSource(text, maze, &problems)) {
-    notes->push_back(levels::Describe(file.string(), 0, "", problems.front()));
-    return false;
-  }
-  return true;
+  if (levels::ParseSource(text, maze, &problems)) return true;
+  const bool cells_only = std::all_of(problems.begin(), problems.end(),
+                                      [](const levels::Problem& p) { return p.row >= 0; });
+  notes->push_back(levels::Describe(file.string(), 0, "", problems.front()));
+  return cells_only;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "editor/editor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -86,7 +88,7 @@ constexpr auto kNothingToUndo = CP866("нечего отменять");
 constexpr auto kCleared = CP866("лабиринт пройден!");
 constexpr auto kGameOver = CP866("игра окончена");
 constexpr auto kAborted = CP866("игра прервана");
-constexpr auto kUnread = CP866("не прочитаны файлы: ");
+constexpr auto kUnread = CP866("файлы с ошибками: ");
 constexpr auto kNewTitle = CP866("Лабиринт ");  // with the maze's number
 constexpr auto kKeyPrompt = CP866("Нажмите клавишу...");
 constexpr auto kImportHeading = CP866("$И$мпорт: найденные ошибки");
@@ -322,7 +324,7 @@ void DrawScreen(const Editor& e) {
   // The fixed places: the hero on his start, a monster in the den.
   DrawSprite(GetRowCoord(kStartRow), GetColCoord(kStartCol), SPR_HERO_RIGHT + 1, FLIP_NONE);
   DrawSprite(GetRowCoord(kDenRow), GetColCoord(11), SPR_MONSTER, FLIP_NONE);
-  const std::vector<levels::Problem> problems = levels::CheckMaze(e.maze());
+  const std::vector<levels::Problem> problems = CheckForEditor(e.maze());
   for (const levels::Problem& p : problems) {
     if (p.row >= 0 && p.row < kRows && p.col >= 0 && p.col < kCols) {
       FrameCell(p.row, p.col, kProblemColor);
@@ -453,9 +455,8 @@ void EditTitle(Editor& e) {
 }
 
 int MazesWithProblems(const Editor& e) {
-  return static_cast<int>(std::count_if(e.doc.mazes.begin(), e.doc.mazes.end(), [](const Maze& m) {
-    return !levels::CheckMaze(m).empty();
-  }));
+  return static_cast<int>(std::count_if(e.doc.mazes.begin(), e.doc.mazes.end(),
+                                        [](const Maze& m) { return !CheckForEditor(m).empty(); }));
 }
 
 void Save(Editor& e) {
@@ -501,7 +502,7 @@ void Import(Editor& e) {
   std::string page = std::string(kImportHeading.c_str());
   int lines = 0;
   for (size_t n = 0; n < mazes.size() && lines < 15; ++n) {
-    for (const levels::Problem& p : levels::CheckMaze(mazes[n])) {
+    for (const levels::Problem& p : CheckForEditor(mazes[n])) {
       if (lines++ == 15) break;
       std::string where = std::to_string(e.current + n + 2);
       if (p.row >= 0) where.append(" ").append(std::to_string(p.row));
@@ -631,13 +632,30 @@ bool InMaze(int16_t x, int16_t y, int* row, int* col) {
   return true;
 }
 
-void StrokeAt(Editor& e, int row, int col) {
-  if (row == e.stroke_row && col == e.stroke_col) return;
+void StrokeCell(Editor& e, int row, int col) {
   e.stroke_row = row;
   e.stroke_col = col;
   if (Paint(&e.maze(), e.stroke_tool, row, col, e.mirror) && !e.stroke_committed) {
     Commit(e, e.stroke_before);
     e.stroke_committed = true;
+  }
+}
+
+// A mouse moved fast reports points cells apart: the stroke paints every cell on the way, each
+// next to the one before, so that a wall drawn in one sweep is one line.
+void StrokeAt(Editor& e, int row, int col) {
+  if (row == e.stroke_row && col == e.stroke_col) return;
+  if (e.stroke_row < 0) {
+    StrokeCell(e, row, col);
+    return;
+  }
+  const int from_row = e.stroke_row, from_col = e.stroke_col;
+  const int steps = std::max(std::abs(row - from_row), std::abs(col - from_col));
+  for (int k = 1; k <= steps; ++k) {
+    const int r = from_row + static_cast<int>(std::lround(double(row - from_row) * k / steps));
+    const int c = from_col + static_cast<int>(std::lround(double(col - from_col) * k / steps));
+    if (r != e.stroke_row && c != e.stroke_col) StrokeCell(e, e.stroke_row, c);
+    StrokeCell(e, r, c);
   }
 }
 

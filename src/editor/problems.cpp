@@ -1,6 +1,9 @@
 // The checker's problems in the editor's words, told apart by the rule and the cell they name.
 #include "editor/problems.h"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/cp866.h"
 
 namespace vorbalix::editor {
@@ -24,9 +27,23 @@ constexpr auto kNoPair = CP866("туннель без пары");
 constexpr auto kUnreachable = CP866("герою сюда не дойти");
 constexpr auto kNoDots = CP866("нет ни одной точки");
 constexpr auto kOtherText = CP866("нарушено правило");
+constexpr auto kLoneWall = CP866("стена сама по себе");
+constexpr auto kWallBlock = CP866("сплошной блок стен");
 
 bool IsPassage(uint8_t code) {
   return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
+}
+
+bool LoneWall(const levels::Maze& maze, int row, int col) {
+  constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+  for (const auto& d : kSteps) {
+    const int r = row + d[0], c = col + d[1];
+    if (r >= 0 && r < kRows && c >= 0 && c < kCols &&
+        levels::IsWallPiece(maze.cells[r * kCols + c])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 const char* CodeProblem(uint8_t code, int row, int col) {
@@ -62,6 +79,8 @@ std::string RussianProblem(const levels::Maze& maze, const levels::Problem& prob
       return cell ? FixedProblem(row, col) : kOtherText.c_str();
     case Rule::kWallJoin:
       return kWallJoinText.c_str();
+    case Rule::kWallShape:
+      return cell && LoneWall(maze, row, col) ? kLoneWall.c_str() : kWallBlock.c_str();
     case Rule::kTunnel:
       return cell || row < 0 ? TunnelProblem(maze, cell ? row : -1, col) : kOtherText.c_str();
     case Rule::kReach:
@@ -70,6 +89,22 @@ std::string RussianProblem(const levels::Maze& maze, const levels::Problem& prob
       break;
   }
   return kOtherText.c_str();
+}
+
+std::vector<levels::Problem> CheckForEditor(const levels::Maze& maze) {
+  std::vector<levels::Problem> problems = levels::CheckMaze(maze);
+  std::array<bool, kCells> walls{};
+  for (int i = 0; i < kCells; ++i) walls[i] = levels::IsWallPiece(maze.cells[i]);
+  levels::Maze chosen = maze;
+  std::vector<levels::Problem> shapes;
+  levels::ChooseWallPieces(walls, &chosen, &shapes);
+  for (const levels::Problem& shape : shapes) {
+    const bool named = std::any_of(problems.begin(), problems.end(), [&](const levels::Problem& p) {
+      return p.row == shape.row && p.col == shape.col;
+    });
+    if (!named) problems.push_back(shape);
+  }
+  return problems;
 }
 
 }  // namespace vorbalix::editor

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "levels/levelfile.h"
 
@@ -9,5 +10,9 @@ namespace vorbalix::editor {
 
 // At most 24 characters, so that it fits the editor line with the count of problems.
 std::string RussianProblem(const levels::Maze& maze, const levels::Problem& problem);
+
+// What the editor checks: every rule of the checker, and the shapes of wall that a source
+// cannot hold (the packer refuses them), on cells the checker has not named already.
+std::vector<levels::Problem> CheckForEditor(const levels::Maze& maze);
 
 }  // namespace vorbalix::editor

@@ -573,7 +573,9 @@ Maze UnpackRecord(const Record& record) {
 
 void ChooseWallPieces(const std::array<bool, kCells>& walls, Maze* maze,
                       std::vector<Problem>* problems) {
+  const size_t before = problems->size();
   ChoosePieces(walls, maze, problems);
+  for (size_t i = before; i < problems->size(); ++i) (*problems)[i].rule = Rule::kWallShape;
 }
 
 std::vector<Problem> CheckMaze(const Maze& maze) {

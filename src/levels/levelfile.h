@@ -28,6 +28,7 @@ enum class Rule : uint8_t {
   kCode,        // a cell code the maze cannot hold there (unknown, the outer ring, tunnel places)
   kFixedPlace,  // the den, its door, the way out of the den, the hero's start
   kWallJoin,    // a wall piece that joins a neighbour which does not join it back
+  kWallShape,   // walls no piece can draw: a lone wall cell, a solid 2x2 block (sources only)
   kTunnel,      // tunnel pairs and their mouths
   kReach,       // what the hero cannot reach, a maze without dots
 };

@@ -90,6 +90,28 @@ TEST_F(EditorTest, SaveWritesSourcesLevelsDatAndKeepsTheOldOne) {
   for (const Maze& m : read.mazes) EXPECT_TRUE(levels::CheckMaze(m).empty());
 }
 
+// A source the packer refuses for one cell (here a solid block of walls, which the editor lets
+// the player save after asking) still opens, so that saving it never loses the maze.
+TEST_F(EditorTest, ASourceWithCellProblemsOpensAndOneThatIsNoMazeIsLeftOut) {
+  Maze block = Titled("Block", 2);
+  editor::Paint(&block, editor::Tool::kWall, 4, 2, false);
+  editor::Paint(&block, editor::Tool::kWall, 4, 3, false);
+  Document doc;
+  doc.folder = dir_ / "mazes";
+  doc.mazes = {block};
+  std::string error;
+  ASSERT_TRUE(editor::SaveDocument(&doc, dir_ / "levels.dat", &error)) << error;
+  WriteFile(dir_ / "mazes" / "02-junk.txt", "no title here\n");
+  Document read;
+  std::vector<std::string> notes;
+  editor::ReadFolder(dir_ / "mazes", &read, &notes);
+  ASSERT_EQ(read.mazes.size(), 1u);
+  EXPECT_EQ(read.mazes[0], block);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NE(notes[0].find("01-block.txt"), std::string::npos);
+  EXPECT_NE(notes[1].find("02-junk.txt"), std::string::npos);
+}
+
 TEST_F(EditorTest, ExportAndImportCarryMazesAndNameTheirProblems) {
   const std::vector<Maze> mazes = {Titled("Alpha", 2), Titled("Beta", 6)};
   std::string error;

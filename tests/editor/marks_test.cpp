@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editing.h"
+#include "editor/problems.h"
 #include "editor_fixture.h"
 #include "platform/cp866.h"
 
@@ -87,6 +88,14 @@ const Breakage kBreakages[] = {
      [](Maze& m) { Set(m, 1, 4, CELL_BLOCK), Set(m, 1, 6, CELL_BLOCK), Set(m, 2, 5, CELL_BLOCK); },
      {{1, 5}},
      "герою сюда не дойти"},
+    {"SolidBlockOfWalls",
+     [](Maze& m) {
+       for (const auto& [row, col] : {std::pair{11, 3}, {11, 4}, {12, 3}, {12, 4}}) {
+         Paint(&m, Tool::kWall, row, col, false);
+       }
+     },
+     {{11, 3}},  // the block's top left cell
+     "сплошной блок стен"},
     {"NoDots",
      [](Maze& m) {
        for (uint8_t& c : m.cells) {
@@ -103,7 +112,7 @@ TEST_P(Marks, BrokenRuleIsMarkedAndNamed) {
   const Breakage& b = GetParam();
   Maze maze = editor::BlankMaze();
   b.damage(maze);
-  const std::vector<levels::Problem> problems = levels::CheckMaze(maze);
+  const std::vector<levels::Problem> problems = editor::CheckForEditor(maze);
   ASSERT_FALSE(problems.empty());
   WriteFile(dir_ / "levels.dat", Packed({maze}));
   RunEditorScript("");
@@ -125,6 +134,31 @@ TEST_F(EditorTest, AMazeWithoutProblemsIsReadyToPlay) {
   EXPECT_TRUE(ShowsText(320 - 8 * 13, 2, 10, CP866("готово к игре")));
   EXPECT_TRUE(CellFramed(1, 1, 15));  // the cursor
   EXPECT_FALSE(CellFramed(3, 3, 12));
+}
+
+// A real mouse moved fast reports points several cells apart: the stroke still paints every
+// cell on the way, as one joined wall.
+TEST_F(EditorTest, AFastStrokePaintsEveryCellOnTheWay) {
+  WriteFile(dir_ / "levels.dat", Packed({editor::BlankMaze()}));
+  // From (10, 2) to (10, 12) in one jump, then down to (14, 16) diagonally, then the save.
+  RunEditorScript(
+      "@100 pointer 42 127 1\n+10 pointer 172 127 1\n+10 pointer 224 171 1\n"
+      "+10 pointer 224 171 0\n+100 F2\n");
+  std::ifstream in(dir_ / "mazes" / "01-maze-1.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[1 + 10].substr(2, 12), std::string(12, '#'));
+  // The diagonal is a staircase: each cell touches the one before by an edge.
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(lines[1 + 10 + k][13 + k], '#') << k;
+    EXPECT_EQ(lines[1 + 11 + k][13 + k], '#') << k;
+  }
+  Maze saved;
+  std::vector<levels::Problem> problems;
+  std::ifstream again(dir_ / "mazes" / "01-maze-1.txt");
+  ASSERT_TRUE(levels::ParseSource({std::istreambuf_iterator<char>(again), {}}, &saved, &problems));
+  EXPECT_TRUE(levels::CheckMaze(saved).empty());
 }
 
 }  // namespace
