@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
 #include "game/play.h"
+#include "game/program_state.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "state/actors.h"
@@ -58,13 +58,11 @@ FrameBackend* Install(int limit, std::function<void()> on_frame) {
 }
 
 void FreshGame() {
-  Party = PartyRecord{};
-  Party.Tempo = 18;
+  ResetProgramState();
+  Party.Tempo = kStartTempo;
   Party.SoundOn = 1;
   Party.Lives = 99;
   Party.MazeNo = Party.LevelNo = Party.ColorSetNo = 1;
-  std::copy(kBuiltInMaze.begin(), kBuiltInMaze.end(), Level);
-  ResetKeyQueue();
   SeedRandom(4242);
 }
 

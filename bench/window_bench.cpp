@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "dialog/keyboard.h"
 #include "game/play.h"
+#include "game/program_state.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -111,14 +111,12 @@ bool Parse(int argc, char** argv, Args* args) {
 }
 
 void PlayFrames(const Args& args, TimedBackend* backend) {
-  Party = PartyRecord{};
+  ResetProgramState();
   Party.Tempo = static_cast<int16_t>(args.tempo);
   Party.SoundOn = 1;
   Party.Lives = 99;
   Party.MazeNo = Party.LevelNo = Party.ColorSetNo = 1;
-  ResetKeyQueue();
   SeedRandom(4242);
-  std::copy(kDefaultPalette, kDefaultPalette + 768, Table);
   setallpalette();
   try {
     for (;;) {  // a level ended early by a bonus item starts again
