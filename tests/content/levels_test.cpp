@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -81,6 +82,47 @@ TEST_F(LevelTool, ShippedMazesPassEveryCheck) {
   }
   EXPECT_GE(with_tunnels * 3, count) << "side tunnels in at least a third of the mazes";
   EXPECT_GT(joining_rows, 0u);
+}
+
+// Steps from `from` to every passage cell, walking (no tunnels); -1 where it cannot be reached.
+std::vector<int> Steps(const levels::Maze& maze, int from) {
+  auto open = [&](int cell) {
+    const uint8_t code = maze.cells[cell];
+    return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
+  };
+  std::vector<int> steps(kCells, -1);
+  std::vector<int> todo{from};
+  steps[from] = 0;
+  for (size_t k = 0; k < todo.size(); ++k) {
+    const int cell = todo[k], row = cell / kCols, col = cell % kCols;
+    const int next[] = {row > 0 ? cell - kCols : -1, row < kRows - 1 ? cell + kCols : -1,
+                        col > 0 ? cell - 1 : -1, col < kCols - 1 ? cell + 1 : -1};
+    for (int n : next) {
+      if (n < 0 || steps[n] >= 0 || !open(n)) continue;
+      steps[n] = steps[cell] + 1;
+      todo.push_back(n);
+    }
+  }
+  return steps;
+}
+
+// The first maze is where a new player learns: no dead end to be caught in, and a long way for
+// the monsters from the den door to the hero's start.
+TEST_F(LevelTool, FirstMazeIsGentle) {
+  levels::Record record;
+  std::copy_n(shipped_.begin(), levels::kRecordBytes, record.begin());
+  const levels::Maze maze = levels::UnpackRecord(record);
+  const int above_door = (kDenDoorRow - 1) * kCols + 11;
+  EXPECT_GE(Steps(maze, above_door)[kStartCell], 30);
+  const std::vector<int> from_start = Steps(maze, kStartCell);
+  for (int cell = 0; cell < kCells; ++cell) {
+    if (from_start[cell] < 0) continue;
+    int ways = 0;
+    for (int n : {cell - kCols, cell + kCols, cell - 1, cell + 1}) {
+      ways += n >= 0 && n < kCells && from_start[n] >= 0 && std::abs(n % kCols - cell % kCols) <= 1;
+    }
+    EXPECT_GE(ways, 2) << "dead end at row " << cell / kCols << ", column " << cell % kCols;
+  }
 }
 
 // One broken copy of the shipped file per case, and the message the check must give for it.
