@@ -36,7 +36,7 @@ if [[ -n ${VORBALIX_FUZZ_BUILD:-} ]]; then
   build=$VORBALIX_FUZZ_BUILD
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORBALIX_FUZZ=ON \
-    -DVORBALIX_SDL=OFF -DVORBALIX_TESTS=OFF -DVORBALIX_BENCH=OFF >/dev/null
+    -DVORBALIX_SDL=OFF -DVORBALIX_TESTS=OFF -DVORBALIX_BENCH=OFF -DVORBALIX_WERROR=ON >/dev/null
 else
   build=$root/build/fuzz
   cmake --preset fuzz >/dev/null
