@@ -83,7 +83,7 @@ void TakeInTheTableOnDisk() {
       std::fread(bytes, 1, sizeof bytes, fScore) != sizeof bytes) {
     return;  // not readable now: this game's own table is written
   }
-  ScoreEntry table[kBestCount];
+  ScoreEntry table[kBestCount] = {};
   for (int k = 0; k < kBestCount; ++k) table[k] = UnpackScoreEntry(bytes + kScoreRecordBytes * k);
   for (const ScoreEntry& entry : Pending) {
     int i = 0;
