@@ -321,6 +321,21 @@ TEST_F(DataFiles, WhatIsNotARegularFileIsLeftAloneWithoutWaiting) {
   }
 }
 
+TEST_F(DataFiles, LevelsOrColoursThatAreAPipeAreNotUsedAndNotWaitedFor) {
+  for (const char* name : {"levels.dat", "colors.dat"}) {
+    SCOPED_TRACE(name);
+    ResetState();
+    ClearDirectory();
+    ASSERT_EQ(mkfifo(name, 0644), 0);
+    const int status = InChild([] {
+      alarm(10);  // a start-up that waits on the pipe ends here
+      OpenFiles();
+      return LevelsFile * 10 + ColorsFile;
+    });
+    EXPECT_EQ(status, 0) << "LevelsFile * 10 + ColorsFile";
+  }
+}
+
 TEST_F(DataFiles, KeptCopyOfAHugeDamagedFileIsItsFirst64KiB) {
   const Bytes start = Counting(4096, 3);
   WriteBytes("games.dat", start);

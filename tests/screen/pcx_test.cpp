@@ -501,6 +501,22 @@ TEST_F(Palette, ReadOnlyPaletteFileIsRead) {
   EXPECT_EQ(WEXITSTATUS(status), 37) << "the last palette byte as read";
 }
 
+// A pipe under a picture's or the palette's name is not read: nothing would ever come.
+TEST_F(Palette, PipesAreNotReadAndNotWaitedFor) {
+  ASSERT_EQ(mkfifo("palette.dat", 0644), 0);
+  ASSERT_EQ(mkfifo("picture.dat", 0644), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(10);  // a reader that waits on the pipe ends here
+    ReadPalette();
+    _exit(ReadPCX("picture.dat") == 1 && std::memcmp(Table, kDefaultPalette, 768) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 TEST_F(Palette, MissingPaletteFileChangesNothing) {
   const uint32_t version = machine().palette_version();
   ReadPalette();
