@@ -155,5 +155,39 @@ TEST_F(Session, LeavingWithChangesAsksFirst) {
   EXPECT_FALSE(fs::exists(dir_ / "levels.dat.bak"));
 }
 
+// A FOLDER on the command line holds the sources (taken from where the program started), the
+// game directory keeps levels.dat; a --record of the session, keys and pointer, replays to the
+// same files.
+TEST_F(Session, FolderArgumentAndARecordingThatReplaysTheSession) {
+  Furnish();
+  fs::create_directories(dir_ / "game");
+  for (const char* name : {"levels.dat", "colors.dat", "palette.dat"}) {
+    fs::rename(dir_ / name, dir_ / "game" / name);
+  }
+  const std::string shipped = ReadFile(dir_ / "game" / "levels.dat");
+  WriteFile(dir_ / "edit.txt", "@200 3\n+100 drag " + Cell(3, 2) + " " + Cell(3, 6) +
+                                   "\n+100 PgDn\n" + "+100 click " + Cell(3, 3) +
+                                   " right\n+100 F2\n+100 Esc\n");
+  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE
+                        "' --headless --dir game --script edit.txt --record rec.txt my-mazes"),
+            0)
+      << ReadFile(dir_ / "err.txt");
+  EXPECT_TRUE(fs::exists(dir_ / "my-mazes" / "01-first-steps.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "game" / "mazes"));
+  const std::string saved = ReadFile(dir_ / "game" / "levels.dat");
+  EXPECT_EQ(ReadFile(dir_ / "game" / "levels.dat.bak"), shipped);
+  EXPECT_FALSE(saved == shipped);
+  const std::string recording = ReadFile(dir_ / "rec.txt");
+  EXPECT_NE(recording.find(" pointer "), std::string::npos);
+
+  // The same start, replayed from the recording.
+  fs::remove_all(dir_ / "my-mazes");
+  WriteFile(dir_ / "game" / "levels.dat", shipped);
+  fs::remove(dir_ / "game" / "levels.dat.bak");
+  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir game --script rec.txt my-mazes"),
+            0);
+  EXPECT_TRUE(ReadFile(dir_ / "game" / "levels.dat") == saved);
+}
+
 }  // namespace
 }  // namespace vorbalix::testing
