@@ -99,6 +99,12 @@ class EditorWindow : public ::testing::Test {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_VIDEODRIVER");
+    // In a sanitizer build: the system's D-Bus library, which SDL loads, keeps a buffer to the
+    // end; that is no leak of the editor's.
+    const fs::path suppressions = fs::path(::testing::TempDir()) / "vorbalix_editor_lsan.txt";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    setenv("LSAN_OPTIONS",
+           ("suppressions=" + suppressions.string() + ":print_suppressions=0").c_str(), 1);
   }
   Child xvfb_;
 };
