@@ -100,8 +100,7 @@ std::string WhereText(const fs::path& game_dir, const fs::path& config, const fs
   const auto line = [](const char* what, const fs::path& path, const char* none) {
     return std::string(what) + (path.empty() ? std::string(none) : path.string()) + "\n";
   };
-  return line("game directory: ", game_dir, "(none)") +
-         line("settings file:  ", config, "(none: neither XDG_CONFIG_HOME nor HOME is set)") +
+  return line("game directory: ", game_dir, "(none)") + line("settings file:  ", config, "(none)") +
          line("data directory: ", data_dir, "(none found: the game plays its built-in maze)");
 }
 

@@ -389,7 +389,8 @@ TEST_F(LevelTool, HelpAndVersionGoToStandardOutputWithStatus0) {
   const ToolRun version = Tool("--version 2>/dev/null");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("vorbalix-levels ", 0), 0u) << version.output;
-  for (const char* bad : {"", "frobnicate x", "check", "pack a.txt", "check a b", "pack --bogus"}) {
+  for (const char* bad : {"", "frobnicate x", "check", "pack a.txt", "check a b", "pack --bogus",
+                          "unpack x.dat -o out --sources /nonexistent"}) {
     const ToolRun run = Tool(bad);
     EXPECT_EQ(run.status, 2 << 8) << bad;
     EXPECT_NE(run.output.find("Try 'vorbalix-levels --help'"), std::string::npos) << run.output;

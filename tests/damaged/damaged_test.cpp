@@ -325,8 +325,11 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 
 // The cases need the first start's files, so they are made when the suite is listed.
 std::vector<Case> Cases() {
+  // A directory of this process's own, removed with all it holds: listing the tests (as the build
+  // does) leaves nothing behind.
   const fs::path dir = FreshDir(
-      fs::path(::testing::TempDir()) / "damaged" / ("cases-" + std::to_string(getpid())), "cases");
+      fs::path(::testing::TempDir()) / ("vorbalix-damaged-cases-" + std::to_string(getpid())),
+      "cases");
   Furnish(kData, dir);
   const ChildEnd end = RunScript(kExe, dir, "date 2001-03-05\n@100 end\n");
   std::vector<Case> cases;

@@ -253,6 +253,10 @@ int Unpack(const Args& args) {
   if (args.inputs.size() != 1 || args.output.empty()) {
     return Usage("unpack needs one FILE and -o DIR");
   }
+  std::error_code error;
+  if (!args.sources.empty() && !fs::is_directory(args.sources, error)) {
+    return Usage("--sources " + args.sources + " is not a directory");
+  }
   const std::string& path = args.inputs[0];
   std::vector<Record> records;
   if (!ReadRecords(path, &records) && records.empty()) return kProblems;
@@ -300,7 +304,6 @@ int Unpack(const Args& args) {
       return kProblems;
     }
   }
-  std::error_code error;
   fs::create_directories(args.output, error);
   for (const Out& out : outs) {
     if (!WriteFile(out.file.string(), out.text)) {
