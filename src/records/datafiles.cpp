@@ -134,12 +134,13 @@ Found FindGames() {
 // taken out of the way, then both are made anew by `rebuild`, as a missing one is.
 uint8_t Settle(const char* name, const char* without, Found found, uint8_t (*rebuild)(),
                uint8_t (*reopen)()) {
+  const int error = errno;  // why the file was not found usable
   const std::string file = name;
   switch (found) {
     case Found::kUsable:
       return 1;
     case Found::kUnusable:
-      Say("cannot use " + file + " (" + platform::FileFault(errno) + "); playing without " +
+      Say("cannot use " + file + " (" + platform::FileFault(error) + "); playing without " +
           without);
       return 0;
     case Found::kLink:
