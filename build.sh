@@ -61,7 +61,7 @@ case "$cmd" in
     # window under Xvfb, crash safety, the damaged-files matrix), the whole suite again under
     # AddressSanitizer and UndefinedBehaviorSanitizer with the short soak, the static checks,
     # and every fuzz target for a minute; then the installation moved elsewhere, and the Debian
-    # package with lintian, unpacked and run.
+    # package with lintian, unpacked and run; and the browser page in chromium.
     install_missing
     build release
     ctest --preset release -j "$(nproc)" -LE soak
@@ -71,6 +71,9 @@ case "$cmd" in
     bash fuzz/run.sh "${VORBALIX_FUZZ_SECONDS:-60}"
     bash tools/package.sh relocate build/release
     bash tools/package.sh check
+    # The page in Debian's chromium, against the release build's headless screens.
+    build_web
+    (cd tests/web && npm ci --no-audit --no-fund --silent && node --test page.test.js)
     ;;
   quick)
     # The suite in a release build only, for a quick look while working.

@@ -18,6 +18,7 @@ var VX = (function () {
     hiddenMs: 0,       // time the page spent hidden, in all
     audio: null,       // the AudioContext, made at the first key or touch
     muted: false,
+    samplesQueued: 0,  // speaker samples handed to the audio clock
     screen: null,      // the 320x200 canvas the program draws on
   };
   var wake = null;     // ends the program's present sleep
@@ -192,6 +193,7 @@ var VX = (function () {
     source.buffer = buffer;
     source.connect(gain);
     source.start(at);
+    vx.samplesQueued += samples.length;
   };
 
   function setMuted(muted) {
@@ -280,11 +282,17 @@ var VX = (function () {
   Module.arguments = argumentsFromAddress();
   Module.preRun = (Module.preRun || []).concat([mountGameDir]);
   Module.onRuntimeInitialized = function () { vx.ready = true; };
-  Module.onExit = function (status) {
+  function ended(status) {
+    if (vx.ended) return;
     vx.ended = true;
     vx.status = status;
     note('Игра закончена. Обновите страницу, чтобы сыграть снова.');
-  };
+  }
+  Module.onExit = ended;
+  // The program's main returns only after its last sleep: Asyncify says when.
+  Module.postRun = (Module.postRun || []).concat([function () {
+    if (Asyncify.currData) Asyncify.whenDone().then(ended);
+  }]);
   Module.onAbort = function () {
     vx.ended = true;
     note('Игра остановилась из-за ошибки. Обновите страницу.');

@@ -1,0 +1,240 @@
+// What the page's tests share: the site served from a subfolder, Debian's chromium, the native
+// program run headless as the reference, and reading the picture and the browser's storage.
+'use strict';
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { chromium } = require('playwright-core');
+
+const root = path.resolve(__dirname, '../..');
+const site = process.env.VORBALIX_WEB_SITE || path.join(root, 'build/web/site');
+const nativeBuild = process.env.VORBALIX_NATIVE_BUILD || path.join(root, 'build/release');
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+const FOLDER = '/some/folder/';  // the page is served from a subfolder, as on a shared host
+const GAME_DIR = '/home/web_user/.local/share/vorbalix';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.data': 'application/octet-stream',
+};
+
+// A static server of the site under FOLDER; every request it gets is kept in `requests`.
+async function serve() {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    const url = new URL(req.url, 'http://x');
+    const name = url.pathname.startsWith(FOLDER) ? url.pathname.slice(FOLDER.length) : null;
+    const file = name && /^[\w.-]+$/.test(name) ? path.join(site, name) : null;
+    if (!file || !fs.existsSync(file)) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}${FOLDER}`;
+  return { base, requests, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+function launch() {
+  return chromium.launch({
+    executablePath: chromiumPath,
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'],
+  });
+}
+
+// A page of its own browser context, with what the console and the page report as errors.
+async function openPage(browser, options = {}) {
+  const context = options.context || await browser.newContext(options.contextOptions || {});
+  const page = await context.newPage();
+  page.errors = [];
+  page.requests = [];
+  page.on('request', (r) => page.requests.push(r.url()));
+  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  return { context, page };
+}
+
+// Opens the game (optionally with a script) and waits for its first picture.
+async function startGame(page, base, script) {
+  const query = script ? '?' + new URLSearchParams({ script }).toString() : '';
+  await page.goto(base + 'index.html' + query);
+  await page.waitForFunction(() => window.vorbalix && window.vorbalix.frames > 0);
+}
+
+function frames(page) {
+  return page.evaluate(() => window.vorbalix.frames);
+}
+
+// The 320x200 picture the page drew, as RGBA bytes.
+async function picture(page) {
+  const data = await page.evaluate(() => {
+    const screen = window.vorbalix.screen;
+    return Array.from(screen.getContext('2d').getImageData(0, 0, 320, 200).data);
+  });
+  return Uint8Array.from(data);
+}
+
+// Waits until the picture has not changed for `quietMs` of the page's frames (the game waits
+// for a key), and returns it.
+async function settledPicture(page, quietMs = 600) {
+  await page.waitForFunction((quiet) => {
+    const vx = window.vorbalix;
+    const now = performance.now();
+    if (vx.frames !== vx._seenFrames) {
+      vx._seenFrames = vx.frames;
+      vx._seenAt = now;
+    }
+    return now - vx._seenAt >= quiet;
+  }, quietMs, { polling: 50 });
+  return picture(page);
+}
+
+// Waits until `test(picture)` holds for the page's picture.
+async function waitForPicture(page, test, what, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const shot = await picture(page);
+    if (test(shot)) return shot;
+    if (Date.now() > end) assert.fail(`the picture never showed ${what}`);
+    await page.waitForFunction((n) => window.vorbalix.frames > n, await frames(page),
+      { timeout: Math.max(1, end - Date.now()) }).catch(() => {});
+  }
+}
+
+function differs(a, b, y0 = 0, y1 = 200) {
+  for (let i = y0 * 320 * 4; i < y1 * 320 * 4; ++i) if (a[i] !== b[i]) return true;
+  return false;
+}
+
+// The native program, headless, on a copy of the shipped data: its raw end screenshot as
+// { indices, rgba } through its palette as the page converts it.
+function nativeShot(script) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorbalix-web-'));
+  for (const name of fs.readdirSync(path.join(nativeBuild, 'data'))) {
+    if (name.endsWith('.dat')) fs.copyFileSync(path.join(nativeBuild, 'data', name), path.join(dir, name));
+  }
+  fs.writeFileSync(path.join(dir, 'script.txt'), script);
+  execFileSync(path.join(nativeBuild, 'src/vorbalix'),
+    ['--headless', '--dir', dir, '--script', path.join(dir, 'script.txt'),
+      '--screenshot', path.join(dir, 'end.raw')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const raw = fs.readFileSync(path.join(dir, 'end.raw'));
+  fs.rmSync(dir, { recursive: true, force: true });
+  const indices = raw.subarray(0, 64000);
+  const palette = raw.subarray(64000, 64000 + 768);
+  const rgba = new Uint8Array(64000 * 4);
+  for (let i = 0; i < 64000; ++i) {
+    for (let c = 0; c < 3; ++c) {
+      const v = palette[indices[i] * 3 + c] & 0x3f;
+      rgba[i * 4 + c] = (v << 2) | (v >> 4);
+    }
+    rgba[i * 4 + 3] = 255;
+  }
+  return { indices, palette, rgba };
+}
+
+// The RGBA colours of palette entries [first, last] of a native screenshot.
+function colours(shot, first, last) {
+  const set = new Set();
+  for (let i = first; i <= last; ++i) {
+    const rgb = [0, 1, 2].map((c) => {
+      const v = shot.palette[i * 3 + c] & 0x3f;
+      return (v << 2) | (v >> 4);
+    });
+    set.add(rgb.join(','));
+  }
+  return set;
+}
+
+// The centre of the pixels of the page's picture whose colour is in `set`, below the score
+// line; null when there are none.
+function centreOf(rgba, set) {
+  let n = 0, sx = 0, sy = 0;
+  for (let y = 12; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      const i = (y * 320 + x) * 4;
+      if (set.has(`${rgba[i]},${rgba[i + 1]},${rgba[i + 2]}`)) { ++n; sx += x; sy += y; }
+    }
+  }
+  return n === 0 ? null : { x: sx / n, y: sy / n };
+}
+
+// A file of the game directory as the browser keeps it in IndexedDB (null when it has none).
+function storedFile(page, name) {
+  return page.evaluate(([dir, file]) => new Promise((resolve, reject) => {
+    const open = indexedDB.open(dir);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(null); return; }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(dir + '/' + file);
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result && get.result.contents ? Array.from(get.result.contents, (b) => b & 0xff) : null);
+      };
+      get.onerror = () => reject(get.error);
+    };
+  }), [GAME_DIR, name]);
+}
+
+// Waits until `name` in the browser's storage holds `bytes` at `offset` (written through by the
+// page as the game wrote it).
+async function waitForStored(page, name, offset, bytes) {
+  await page.waitForFunction(([dir, file, at, want]) => new Promise((resolve) => {
+    const open = indexedDB.open(dir);
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(false); return; }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(dir + '/' + file);
+      get.onerror = () => { db.close(); resolve(false); };
+      get.onsuccess = () => {
+        db.close();
+        const c = get.result && get.result.contents;
+        resolve(!!c && want.every((b, i) => (c[at + i] & 0xff) === b));
+      };
+    };
+  }), [GAME_DIR, name, offset, bytes], { polling: 100, timeout: 15000 });
+}
+
+// Types text as a player on a Russian keyboard layout does: each key's physical code with the
+// Cyrillic character it gives.
+const RUSSIAN = { 'И': ['KeyB', true], 'р': ['KeyH', false], 'а': ['KeyF', false],
+  'В': ['KeyD', true], 'с': ['KeyC', false], 'я': ['KeyZ', false] };
+async function typeRussian(page, text) {
+  const cdp = await page.context().newCDPSession(page);
+  for (const ch of text) {
+    const [code, shift] = RUSSIAN[ch];
+    const common = { code, key: ch, modifiers: shift ? 8 : 0, windowsVirtualKeyCode: code.charCodeAt(3) };
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', text: ch, unmodifiedText: ch, ...common });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
+  }
+  await cdp.detach();
+}
+
+// Presses a key and waits until the picture has changed (the game has taken the key).
+async function pressAndWait(page, key) {
+  const before = await frames(page);
+  await page.keyboard.press(key);
+  await page.waitForFunction((n) => window.vorbalix.frames > n, before);
+}
+
+// Nothing went to the console as an error, and every request stayed inside the page's folder.
+function assertClean(page, base) {
+  assert.deepEqual(page.errors, [], 'the console shows errors');
+  const outside = page.requests.filter((url) => !url.startsWith(base));
+  assert.deepEqual(outside, [], 'requests outside the page\'s folder');
+}
+
+module.exports = {
+  site, nativeBuild, GAME_DIR, serve, launch, openPage, startGame, frames, picture,
+  settledPicture, waitForPicture, differs, nativeShot, colours, centreOf, storedFile, waitForStored,
+  typeRussian, pressAndWait, assertClean,
+};
