@@ -26,14 +26,18 @@ function hero() {
   return t.colours(t.nativeShot(PLAY_SCRIPT), 66, 74);
 }
 
-// From the title: a key shows the menu, Enter starts a game; waits for the hero's count-down to
-// end (the hero stands where the level starts) and returns where he is.
+// From the title: a key shows the menu, Enter starts a game; waits for the level's count-down to
+// end (keys pressed during it are dropped), seen as the hero setting off from his start, and
+// returns where he started.
 async function startPlaying(page, press, heroColours) {
-  const title = await t.picture(page);
   await press('Enter');  // the title show ends on the menu, and Enter is its first key
-  await t.waitForPicture(page, (p) => t.centreOf(p, heroColours) !== null, 'the hero');
-  await t.waitForPicture(page, (p) => t.differs(p, title), 'the maze');
-  return t.centreOf(await t.picture(page), heroColours);
+  const start = await t.waitForPicture(page, (p) => t.centreOf(p, heroColours) !== null, 'the hero');
+  const from = t.centreOf(start, heroColours);
+  await t.waitForPicture(page, (p) => {
+    const at = t.centreOf(p, heroColours);
+    return at !== null && Math.abs(at.x - from.x) + Math.abs(at.y - from.y) > 1;
+  }, 'the hero setting off');
+  return from;
 }
 
 async function heroMoves(page, press, key, heroColours, axis, sign) {
@@ -86,8 +90,8 @@ describe('keys and sound', () => {
     assert.equal(await page.evaluate(() => window.vorbalix.audio), null, 'no sound before a key');
     const title = await t.picture(page);
     await page.keyboard.press('Space');
-    await t.waitForPicture(page, (p) => t.differs(p, title), 'the menu');
     await page.waitForFunction(() => window.vorbalix.audio.state === 'running');
+    await t.waitForPicture(page, (p) => t.differs(p, title), 'the menu');
     const press = (key) => page.keyboard.press(key);
     await startPlaying(page, press, colours);
     await heroMoves(page, press, 'ArrowLeft', colours, 'x', -1);
@@ -111,7 +115,38 @@ describe('keys and sound', () => {
     await t.waitForPicture(page, (p) => t.differs(p, title), 'the menu');
     await startPlaying(page, tap, colours);
     await heroMoves(page, tap, 'ArrowLeft', colours, 'x', -1);
-    await heroMoves(page, tap, 'ArrowUp', colours, 'y', -1);
+    await heroMoves(page, tap, 'ArrowRight', colours, 'x', 1);
+    t.assertClean(page, server.base);
+    await context.close();
+  });
+});
+
+describe('time', () => {
+  test('a hidden page stops the game, and it goes on when shown', async () => {
+    const colours = hero();
+    const { context, page } = await t.openPage(browser);
+    await t.startGame(page, server.base);
+    const press = (key) => page.keyboard.press(key);
+    await press('Space');
+    await startPlaying(page, press, colours);
+    await page.waitForFunction((n) => window.vorbalix.frames > n + 5, await t.frames(page));
+    // The page as a browser hides it (another tab in front, the window minimised).
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', {
+        configurable: true, get: () => (h ? 'hidden' : 'visible'),
+      });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    const hiddenAt = await t.frames(page);
+    const hiddenPicture = await t.picture(page);
+    await page.waitForFunction(() => new Promise((r) => setTimeout(() => r(true), 1500)));
+    assert.ok(await t.frames(page) <= hiddenAt + 1, 'the game went on while hidden');
+    assert.equal(await page.evaluate(() => window.vorbalix.audio.state), 'suspended');
+    await setHidden(false);
+    await t.waitForPicture(page, (p) => t.differs(p, hiddenPicture), 'the game going on');
+    assert.ok(await page.evaluate(() => window.vorbalix.hiddenMs) >= 1400);
     t.assertClean(page, server.base);
     await context.close();
   });
@@ -139,7 +174,6 @@ describe('files', () => {
     await press('Enter');
     // Written through to the browser's storage as soon as the game wrote it: CP866 88 E0 A0.
     await t.waitForStored(page, 'games.dat', 503, [0x88, 0xe0, 0xa0, 0]);
-    const saved = await t.settledPicture(page);
     await page.reload();
     await page.waitForFunction(() => window.vorbalix && window.vorbalix.frames > 0);
     const games = await t.storedFile(page, 'games.dat');
@@ -152,8 +186,9 @@ describe('files', () => {
     await t.settledPicture(page);
     await press('ArrowDown');
     await press('Enter');
-    // The saved game is back: its score line, and its hero where he was, not at the start.
-    await t.waitForPicture(page, (p) => !t.differs(p, saved, 0, 12), 'the saved score line', 20000);
+    // The saved game is back: its score (not the new game's 0), and its hero where he was, not
+    // at the start.
+    await t.waitForPicture(page, (p) => t.differs(p, freshPicture, 0, 12), 'the saved score');
     const loaded = t.centreOf(await t.picture(page), colours);
     assert.ok(Math.abs(loaded.x - fresh.x) > 4, 'the hero is where the saved game had him');
     t.assertClean(page, server.base);

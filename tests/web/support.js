@@ -103,10 +103,21 @@ async function waitForPicture(page, test, what, timeout = 15000) {
   for (;;) {
     const shot = await picture(page);
     if (test(shot)) return shot;
-    if (Date.now() > end) assert.fail(`the picture never showed ${what}`);
+    if (Date.now() > end) {
+      const file = path.join(os.tmpdir(), `vorbalix-web-${what.replace(/\W+/g, '-')}.ppm`);
+      writePpm(file, shot);
+      assert.fail(`the picture never showed ${what} (the last one: ${file})`);
+    }
     await page.waitForFunction((n) => window.vorbalix.frames > n, await frames(page),
       { timeout: Math.max(1, end - Date.now()) }).catch(() => {});
   }
+}
+
+// The picture as a PPM file, for looking at a failure.
+function writePpm(file, rgba) {
+  const rgb = Buffer.alloc(64000 * 3);
+  for (let i = 0; i < 64000; ++i) for (let c = 0; c < 3; ++c) rgb[i * 3 + c] = rgba[i * 4 + c];
+  fs.writeFileSync(file, Buffer.concat([Buffer.from('P6 320 200 255\n'), rgb]));
 }
 
 function differs(a, b, y0 = 0, y1 = 200) {

@@ -19,6 +19,7 @@ var VX = (function () {
     audio: null,       // the AudioContext, made at the first key or touch
     muted: false,
     samplesQueued: 0,  // speaker samples handed to the audio clock
+    firstFrameMs: null,  // page time of the first picture
     screen: null,      // the 320x200 canvas the program draws on
   };
   var wake = null;     // ends the program's present sleep
@@ -123,7 +124,7 @@ var VX = (function () {
       if (vx.audio) vx.audio.suspend();
     } else {
       vx.hiddenMs += performance.now() - hiddenSince;
-      if (vx.audio) vx.audio.resume();
+      if (vx.audio && !idleSuspended) vx.audio.resume();
       wakeUp();
     }
   });
@@ -135,6 +136,7 @@ var VX = (function () {
     image.data.set(rgba);
     screenContext.putImageData(image, 0, 0);
     drawView();
+    if (vx.frames === 0) vx.firstFrameMs = performance.now();
     vx.frames++;
   };
 
@@ -178,12 +180,36 @@ var VX = (function () {
       gain = vx.audio.createGain();
       gain.gain.value = vx.muted ? 0 : 1;
       gain.connect(vx.audio.destination);
+      vx.audioIdle();  // asleep again if no sound comes
     }
-    if (vx.audio.state !== 'running' && !document.hidden) vx.audio.resume();
+    if (vx.audio.state !== 'running' && !document.hidden && !idleSuspended) vx.audio.resume();
   }
 
+  // A running AudioContext costs CPU even when silent: it is
+  // suspended a few seconds after the last sound, and the next sound resumes it (allowed once the page had its first key).
+  var AUDIO_IDLE_MS = 3000;
+  var idleTimer = 0;
+  var idleSuspended = false;
+
   vx.audioNow = function () {
-    return vx.audio && vx.audio.state === 'running' ? vx.audio.currentTime : -1;
+    if (!vx.audio || document.hidden) return -1;
+    clearTimeout(idleTimer);
+    if (idleSuspended) {
+      idleSuspended = false;
+      vx.audio.resume();
+      return vx.audio.currentTime;
+    }
+    return vx.audio.state === 'running' ? vx.audio.currentTime : -1;
+  };
+
+  vx.audioIdle = function () {
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(function () {
+      if (vx.audio && vx.audio.state === 'running' && !document.hidden) {
+        idleSuspended = true;
+        vx.audio.suspend();
+      }
+    }, AUDIO_IDLE_MS);
   };
 
   vx.audioPlay = function (samples, at) {

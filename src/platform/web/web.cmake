@@ -31,8 +31,8 @@ set(web_data_files levels.dat colors.dat palette.dat title.dat menu.dat list.dat
     help1.dat help2.dat help3.dat help4.dat help5.dat)
 
 # vorbalix_web_program(<target>): the program as the page's vorbalix.js, vorbalix.wasm and
-# vorbalix.data (the data files, found at the install path the program looks in first), beside
-# index.html; and the same program for node (vorbalix_node.js), headless, for the benchmarks.
+# vorbalix.data (the data files, found at the install path the program looks in last), beside
+# index.html; and the frame counter of the benchmarks for node.
 function(vorbalix_web_program target)
   target_link_libraries(vorbalix_app PUBLIC vorbalix_platform_web)
   target_compile_definitions(vorbalix_app PRIVATE VORBALIX_HAVE_WEB=1)
@@ -47,10 +47,11 @@ function(vorbalix_web_program target)
   target_link_options(${target} PRIVATE ${vorbalix_web_link} -sENVIRONMENT=web -lidbfs.js
                       -sFORCE_FILESYSTEM=1 --pre-js ${web_dir}/page.js ${preload})
 
-  add_executable(vorbalix_node ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
-  target_link_libraries(vorbalix_node PRIVATE vorbalix_app vorbalix_warnings)
-  set_target_properties(vorbalix_node PROPERTIES SUFFIX .js EXCLUDE_FROM_ALL ON)
-  target_link_options(vorbalix_node PRIVATE ${vorbalix_web_link} -sENVIRONMENT=node -sNODERAWFS=1)
+  # The game frames of bench/frames_main.cpp as WebAssembly under node (bench/web.sh).
+  add_executable(bench_frames_count ${PROJECT_SOURCE_DIR}/bench/frames_main.cpp)
+  target_link_libraries(bench_frames_count PRIVATE vorbalix_game vorbalix_warnings)
+  set_target_properties(bench_frames_count PROPERTIES SUFFIX .js EXCLUDE_FROM_ALL ON)
+  target_link_options(bench_frames_count PRIVATE ${vorbalix_web_link} -sENVIRONMENT=node)
 
   set(site_files index.html keys.html page.css)
   set(outputs)

@@ -12,6 +12,9 @@ EM_JS(double, vx_audio_now, (), { return VX.audioNow(); });
 EM_JS(void, vx_audio_play, (const float* samples, int count, double at),
       { VX.audioPlay(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), at); });
 
+// No sound is playing: the page may put its audio to sleep until the next one.
+EM_JS(void, vx_audio_idle, (), { VX.audioIdle(); });
+
 namespace platform::web {
 namespace {
 
@@ -64,7 +67,10 @@ void WebAudio::Fill(uint64_t now_us) {
     at = now + kLatencySeconds;
   }
   vx_audio_play(samples_.data(), static_cast<int>(count), at);
-  if (hz_ == 0 && now_us > last_change_us_ + kTailUs) synth_.reset();
+  if (hz_ == 0 && now_us > last_change_us_ + kTailUs) {
+    synth_.reset();
+    vx_audio_idle();
+  }
 }
 
 }  // namespace platform::web
