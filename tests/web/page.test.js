@@ -41,7 +41,8 @@ async function startPlaying(page, press, heroColours) {
 }
 
 async function heroMoves(page, press, key, heroColours, axis, sign) {
-  const from = t.centreOf(await t.picture(page), heroColours);
+  const seen = await t.waitForPicture(page, (p) => t.centreOf(p, heroColours) !== null, 'the hero');
+  const from = t.centreOf(seen, heroColours);
   await press(key);
   await t.waitForPicture(page, (p) => {
     const at = t.centreOf(p, heroColours);

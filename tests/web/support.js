@@ -54,6 +54,7 @@ function launch() {
 async function openPage(browser, options = {}) {
   const context = options.context || await browser.newContext(options.contextOptions || {});
   const page = await context.newPage();
+  page.setDefaultTimeout(60000);  // a loaded machine (a CI runner, parallel builds) is slow
   page.errors = [];
   page.requests = [];
   page.on('request', (r) => page.requests.push(r.url()));
