@@ -322,7 +322,9 @@ TEST_F(Crash, KilledWhileKeepingACopyNoCopyIsCutShort) {
   while (!fs::exists(copy) && Now() - child.started < 60) {
   }
   kill(child.pid, SIGKILL);
-  ExpectKilled(WaitChild(child, 60));
+  // Only 64 KiB are copied: the run may be over before the kill lands.
+  const ChildEnd end = WaitChild(child, 60);
+  EXPECT_TRUE(end.exited ? end.status == 0 : end.signal == SIGKILL) << Describe(end) << end.err;
   ASSERT_TRUE(fs::exists(copy));
   EXPECT_TRUE(Same(ReadFile(copy), big.substr(0, 64 << 10))) << "a kept copy cut short by the kill";
 }
