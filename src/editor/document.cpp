@@ -83,6 +83,11 @@ void ReadFolder(const fs::path& folder, Document* doc, std::vector<std::string>*
   doc->mazes.clear();
   doc->files.clear();
   for (const fs::path& file : SourcesIn(folder)) {
+    if (doc->mazes.size() == kMaxMazes) {
+      notes->push_back(folder.string() + ": only the first " + std::to_string(kMaxMazes) +
+                       " mazes are read");
+      break;
+    }
     levels::Maze maze;
     if (!ParseFile(file, &maze, notes)) continue;
     doc->mazes.push_back(maze);
@@ -130,6 +135,11 @@ std::vector<levels::Maze> ReadLevelFile(const fs::path& file, const std::vector<
     }
   }
   for (size_t at = 0; at + levels::kRecordBytes <= bytes.size(); at += levels::kRecordBytes) {
+    if (mazes.size() == kMaxMazes) {
+      notes->push_back(file.string() + ": only the first " + std::to_string(kMaxMazes) +
+                       " mazes are read");
+      break;
+    }
     levels::Record record;
     std::copy_n(bytes.data() + at, levels::kRecordBytes, record.begin());
     levels::Maze maze = levels::UnpackRecord(record);

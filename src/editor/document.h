@@ -12,6 +12,10 @@ namespace vorbalix::editor {
 
 namespace fs = std::filesystem;
 
+// The most mazes a document holds: three digits of a source's number. What lies beyond is left
+// out with a note.
+constexpr size_t kMaxMazes = 999;
+
 struct Document {
   fs::path folder;
   std::vector<levels::Maze> mazes;

@@ -60,6 +60,7 @@ constexpr int kTextChars = (320 - kTextX) / 8;
 constexpr int kTitleShown = kTextChars - 14;
 constexpr size_t kMaxTitle = 24;  // characters
 constexpr size_t kMaxUndo = 500;
+constexpr size_t kUndoBytes = 64u << 20;  // the steps kept shrink as the document grows
 
 constexpr uint8_t kLabelColor = 11;
 constexpr uint8_t kHighColor = 14;
@@ -83,6 +84,7 @@ constexpr auto kNotSaved = CP866("ошибка записи!");
 constexpr auto kExported = CP866("записано в папку export");
 constexpr auto kImportEmpty = CP866("папка import пуста");
 constexpr auto kLastMaze = CP866("это последний лабиринт");
+constexpr auto kFull = CP866("больше лабиринтов нельзя");
 constexpr auto kFixedPlace = CP866("логово и старт неизменны");
 constexpr auto kNothingToUndo = CP866("нечего отменять");
 constexpr auto kCleared = CP866("лабиринт пройден!");
@@ -153,7 +155,9 @@ Snapshot Now(const Editor& e) {
 
 void Commit(Editor& e, Snapshot before) {
   e.undo.push_back(std::move(before));
-  if (e.undo.size() > kMaxUndo) e.undo.erase(e.undo.begin());
+  const size_t step_bytes = sizeof(Maze) * std::max<size_t>(e.doc.mazes.size(), 1);
+  const size_t keep = std::clamp<size_t>(kUndoBytes / step_bytes, 20, kMaxUndo);
+  while (e.undo.size() > keep) e.undo.erase(e.undo.begin());
   e.redo.clear();
 }
 
@@ -396,6 +400,10 @@ void UndoStep(Editor& e, std::vector<Snapshot>& from, std::vector<Snapshot>& to)
 }
 
 void AddMaze(Editor& e) {
+  if (e.doc.mazes.size() >= kMaxMazes) {
+    Say(e, kFull.c_str(), kProblemColor);
+    return;
+  }
   Snapshot before = Now(e);
   Maze maze = Ask(kAskCopy) == 1 ? e.maze() : BlankMaze();
   if (maze == e.maze() && maze.title == e.maze().title) {
@@ -494,6 +502,7 @@ void Import(Editor& e) {
   std::vector<std::string> notes;
   std::vector<Maze> mazes = ImportFiles(files, &notes);
   for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
+  mazes.resize(std::min(mazes.size(), kMaxMazes - e.doc.mazes.size()));
   if (mazes.empty()) {
     Say(e, kImportEmpty.c_str(), kProblemColor);
     return;
