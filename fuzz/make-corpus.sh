@@ -197,4 +197,10 @@ printf 'seed 1\n@0.5 key 0041\n+0.25 "#\\"x\\\\"\n+1 F12\n+2 shot "a b#c.raw"\n+
   >"$p/escapes.txt"
 printf '\xef\xbb\xbfdate 2000-02-29\r\n@1 p\r\n+999999999999 P\r\n' >"$p/bom-crlf.txt"
 
+# --- fuzz_mazes: maze sources as the editor reads them, shipped ones and a broken one.
+p=$corpus/fuzz_mazes
+mkdir -p "$p"
+cp "$root"/data/levels/01-*.txt "$root"/data/levels/02-*.txt "$root"/data/levels/06-*.txt "$p/"
+sed -e '4s/#/=/' -e '6s/\./#/3' -e 's/^tunnel.*/tunnel 3 99/' "$root"/data/levels/02-*.txt >"$p/broken.txt"
+
 du -sh "$corpus"/* | sed "s|$corpus/||"

@@ -24,7 +24,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 seconds=${1:-60}
 jobs=${VORBALIX_FUZZ_JOBS:-$(nproc)}
-targets=(fuzz_pcx fuzz_palette fuzz_levels fuzz_colors fuzz_scores fuzz_games fuzz_script fuzz_records)
+targets=(fuzz_pcx fuzz_palette fuzz_levels fuzz_colors fuzz_scores fuzz_games fuzz_script fuzz_records
+  fuzz_mazes)
 
 if [[ ! $seconds =~ ^[0-9]+$ ]]; then
   echo "usage: fuzz/run.sh [SECONDS]" >&2

@@ -26,3 +26,7 @@ add_custom_target(vorbalix_fuzz DEPENDS ${vorbalix_fuzz_targets})
 if(TARGET fuzz_records)
   add_dependencies(vorbalix_fuzz fuzz_records)
 endif()
+# The editor's maze sources.
+if(TARGET fuzz_mazes)
+  add_dependencies(vorbalix_fuzz fuzz_mazes)
+endif()
