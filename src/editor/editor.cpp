@@ -82,7 +82,9 @@ constexpr auto kAskExportAll = CP866("Экспорт всех лабиринто
 constexpr auto kSaved = CP866("сохранено");
 constexpr auto kNotSaved = CP866("ошибка записи!");
 constexpr auto kExported = CP866("записано в папку export");
-constexpr auto kImportEmpty = CP866("папка import пуста");
+constexpr auto kImportEmpty = CP866("в папке import нет лабиринтов");
+constexpr auto kNoMaze = CP866(": не лабиринт");
+constexpr auto kHint = CP866("F1 - справка по клавишам");
 constexpr auto kLastMaze = CP866("это последний лабиринт");
 constexpr auto kFull = CP866("больше лабиринтов нельзя");
 constexpr auto kFixedPlace = CP866("логово и старт неизменны");
@@ -499,17 +501,27 @@ void Import(Editor& e) {
     if (fs::is_regular_file(it->path(), error)) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
-  std::vector<std::string> notes;
-  std::vector<Maze> mazes = ImportFiles(files, &notes);
-  for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
+  // File by file, so that a file that holds no maze is named on the page.
+  std::vector<Maze> mazes;
+  std::string page = std::string(kImportHeading.c_str());
+  int lines = 0;
+  for (const fs::path& file : files) {
+    std::vector<std::string> notes;
+    const std::vector<Maze> got = ImportFiles({file}, &notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
+    mazes.insert(mazes.end(), got.begin(), got.end());
+    if (got.empty() && lines++ < 15) {
+      page.append("\n").append(Fit(ScreenText(file.filename().string()) + kNoMaze.c_str(), 36));
+    }
+  }
   mazes.resize(std::min(mazes.size(), kMaxMazes - e.doc.mazes.size()));
   if (mazes.empty()) {
     Say(e, kImportEmpty.c_str(), kProblemColor);
+    if (lines > 0) ShowPage((page + "\n\n" + kKeyPrompt.c_str()).c_str());
+    DropPointer(e);
     return;
   }
   // The problems of what came in, in the editor's words, one line each.
-  std::string page = std::string(kImportHeading.c_str());
-  int lines = 0;
   for (size_t n = 0; n < mazes.size() && lines < 15; ++n) {
     for (const levels::Problem& p : CheckForEditor(mazes[n])) {
       if (lines++ == 15) break;
@@ -742,8 +754,10 @@ void RunEditor(const Places& places) {
   for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
   // A document read from files starts saved; one made up starts changed.
   if (!e.doc.files.empty()) e.saved = e.doc.mazes;
-  if (!notes.empty())
+  Say(e, kHint.c_str(), kHighColor);
+  if (!notes.empty()) {
     Say(e, std::string(kUnread.c_str()) + std::to_string(notes.size()), kProblemColor);
+  }
   e.colour_sets = ReadColourSets(places.game_dir / "colors.dat");
   for (;;) {
     DrawScreen(e);

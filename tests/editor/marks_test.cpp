@@ -115,7 +115,7 @@ TEST_P(Marks, BrokenRuleIsMarkedAndNamed) {
   const std::vector<levels::Problem> problems = editor::CheckForEditor(maze);
   ASSERT_FALSE(problems.empty());
   WriteFile(dir_ / "levels.dat", Packed({maze}));
-  RunEditorScript("");
+  RunEditorScript("@10 1\n");  // a key: the hint of F1 gives way
   for (const auto& [row, col] : b.marked) {
     EXPECT_TRUE(CellFramed(row, col, 12)) << "cell " << row << "," << col << " is not marked";
   }
@@ -130,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(Editor, Marks, ::testing::ValuesIn(kBreakages),
 
 TEST_F(EditorTest, AMazeWithoutProblemsIsReadyToPlay) {
   WriteFile(dir_ / "levels.dat", Packed({editor::BlankMaze()}));
+  // At first the line says where the keys are told.
   RunEditorScript("");
+  EXPECT_TRUE(ShowsText(88, 2, 14, CP866("F1 - справка по клавишам")));
+  RunEditorScript("@10 1\n");  // a key: the hint of F1 gives way
   EXPECT_TRUE(ShowsText(320 - 8 * 13, 2, 10, CP866("готово к игре")));
   EXPECT_TRUE(CellFramed(1, 1, 15));  // the cursor
   EXPECT_FALSE(CellFramed(3, 3, 12));
