@@ -14,6 +14,9 @@ if(VORBALIX_GAMES_LAYOUT)
   add_custom_target(vorbalix_changelog ALL DEPENDS ${changelog}.gz)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${changelog}.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Each override there says why it is one.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vorbalix)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -32,8 +35,9 @@ life, a freeze of the monsters or worse. The game speaks Russian, sounds like
 a PC speaker and keeps its 4:3 pixels in a resizable window; it plays with
 the keyboard or a gamepad.
 
-The package also holds vorbalix-levels, which packs, unpacks and checks the
-mazes, and vorbalix-code, which checks the code the game shows for a result.")
+The package also holds vorbalix-edit, the maze editor, vorbalix-levels, which
+packs, unpacks and checks the mazes, and vorbalix-code, which checks the code
+the game shows for a result.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vorbalix.org/)

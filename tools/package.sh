@@ -41,9 +41,9 @@ check_package() {
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
   echo "== lintian"
-  # Every tag down to the informational ones is shown; an error or a warning fails. The package
-  # needs no override (one would go into usr/share/lintian/overrides/vorbalix with its reason).
-  lintian --info --display-info --fail-on error,warning "$deb"
+  # Every tag down to the informational ones is shown; an error or a warning fails. The
+  # overrides, each with its reason, are packaging/lintian-overrides.
+  lintian --info --display-info --show-overrides --fail-on error,warning "$deb"
   echo "== contents"
   dpkg-deb -c "$deb" | awk '{print $6}'
   dpkg-deb -f "$deb" Depends
