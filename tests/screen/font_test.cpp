@@ -67,6 +67,17 @@ TEST(Font, CapitalZeIsNoDigitThree) {
   EXPECT_GT(outside_digit_columns, 0);
 }
 
+// "бомба" on the help page must not read "6омба": the small be's flag runs to the right at the
+// top, where the digit six curls to the left.
+TEST(Font, SmallBeIsNoDigitSix) {
+  const auto be = static_cast<uint8_t>(CP866("б").c_str()[0]);
+  int differing = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) differing += PixelSet(be, x, y) != PixelSet('6', x, y);
+  }
+  EXPECT_GE(differing, 6);
+}
+
 TEST(Font, CyrillicLettersShareTheShapesOfTheirLatinTwins) {
   const auto cyrillic = CP866("АВЕКМНОРСТХаеорсух");
   const std::string latin = "ABEKMHOPCTXaeopcyx";
