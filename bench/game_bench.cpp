@@ -184,18 +184,64 @@ int Start(int runs) {
   return 0;
 }
 
-// Key k's latency: from the moment before it went to xdotool to the first present after the game
-// had taken it from the buffer.
-double Latency(Game& game, int64_t sent_ns, double* arrival_ms) {
+// What followed a press: its latency, from the moment before it went to xdotool to the first
+// present after the game had taken it from the buffer; when the key event arrived; and how many
+// window pixels that present wrote (a whole new picture, or a box over the old one).
+struct Press {
+  double ms = -1;
+  double arrival_ms = -1;
+  uint64_t pixels = 0;
+  int64_t shown_ns = 0;
+  // Only frames of play (silent waits of up to Tempo ms) passed until it showed: no death's tune,
+  // no count-down, which discard the keys that wait.
+  bool in_play = true;
+};
+
+Press Latency(Game& game, int64_t sent_ns, int tempo) {
   const uint64_t k = game.keys_sent();
   const int key =
       game.WaitFor([&](const Event& e) { return e.kind == "key" && e.ns > sent_ns; }, 2000);
   const int shown = game.WaitFor(
       [&](const Event& e) { return e.kind == "present" && e.a >= k && e.ns > sent_ns; }, 2000);
-  if (shown < 0 || key < 0) return -1;
-  *arrival_ms = (game.events()[key].ns - sent_ns) * 1e-6;
-  return (game.events()[shown].ns - sent_ns) * 1e-6;
+  Press press;
+  if (shown < 0 || key < 0) return press;
+  const auto& events = game.events();
+  press.arrival_ms = (events[key].ns - sent_ns) * 1e-6;
+  press.ms = (events[shown].ns - sent_ns) * 1e-6;
+  uint64_t before = 0;
+  for (int i = shown; i-- > 0;) {
+    if (events[i].kind == "present") {
+      before = events[i].c;
+      break;
+    }
+  }
+  press.pixels = events[shown].c - before;
+  press.shown_ns = events[shown].ns;
+  for (int i = shown; i-- > 0 && events[i].ns > sent_ns;) {
+    const Event& e = events[i];
+    // A frame is silent and at most Tempo ms (less for the one the key arrived in).
+    if (e.kind == "wait" && (e.b - e.a > uint64_t(tempo) * 1000 || e.c != 0)) press.in_play = false;
+  }
+  return press;
 }
+
+// Every press slower than Tempo + 3 ms, as it happened.
+void ReportSlow(Game& game, const char* where, const Press& press, int tempo, int64_t sent_ns) {
+  if (press.ms <= tempo + 3) return;
+  std::printf("slow press %s: %.2f ms at %.1f s (key event after %.2f ms, %llu pixels drawn)\n",
+              where, press.ms, (sent_ns - game.started_ns()) * 1e-9, press.arrival_ms,
+              static_cast<unsigned long long>(press.pixels));
+  for (const Event& e : game.events()) {
+    if (e.ns < sent_ns - 100'000'000 ||
+        e.ns > sent_ns + static_cast<int64_t>(press.ms * 1e6) + 100'000'000)
+      continue;
+    std::printf("  %+.2f ms %s %llu %llu %llu\n", (e.ns - sent_ns) * 1e-6, e.kind.c_str(),
+                static_cast<unsigned long long>(e.a), static_cast<unsigned long long>(e.b),
+                static_cast<unsigned long long>(e.c));
+  }
+}
+
+constexpr int64_t kQuietAfterQuestionNs = 150'000'000;
 
 // Presses Esc at a random moment of a frame of play: the abort question opens. Then Esc again,
 // in the question window: it closes. Presses that a death or a level's start or end swallowed
@@ -215,6 +261,8 @@ int Keys(int presses, int tempo) {
   std::mt19937 random(12345);
   std::uniform_real_distribution<double> phase(0, 2.0 * tempo), think(40, 80);
   std::vector<double> in_play, in_window, arrival;
+  // The window of bench_game's games is 960x720: a present of most of that is a new picture.
+  constexpr uint64_t whole_picture = 960 * 720 * 9 / 10;
   int swallowed = 0;
   auto playing = [&] { return bench::NowNs() - game.LastFrameNs(tempo) < 2 * tempo * 1'000'000LL; };
   for (int tries = 0; static_cast<int>(in_play.size()) < presses && tries < 10 * presses; ++tries) {
@@ -224,21 +272,36 @@ int Keys(int presses, int tempo) {
       if (bench::NowNs() - game.LastFrameNs(tempo) > 6'000'000'000LL && !new_game()) return 1;
       continue;
     }
-    double arrived = 0;
     const int64_t sent = game.Key("Escape");
-    const double play = Latency(game, sent, &arrived);
+    const Press play = Latency(game, sent, tempo);
     bench::SleepMs(think(random));
-    if (play < 0) return 1;
-    if (game.WaitedSince(sent + static_cast<int64_t>(play * 1e6))) {  // no question window
+    if (play.ms < 0) return 1;
+    // The question window waits for a key only: no timed wait follows its picture, not even
+    // the one-tick steps of a count-down, which can lie 55 ms apart.
+    const int64_t settled = play.shown_ns + kQuietAfterQuestionNs;
+    if (bench::NowNs() < settled) bench::SleepMs((settled - bench::NowNs()) * 1e-6);
+    if (!play.in_play || game.WaitedSince(play.shown_ns)) {  // no question window
       ++swallowed;
       continue;
     }
-    in_play.push_back(play);
-    arrival.push_back(arrived);
-    const double window = Latency(game, game.Key("Escape"), &arrived);
-    if (window < 0) return 1;
-    in_window.push_back(window);
-    arrival.push_back(arrived);
+    if (play.pixels >= whole_picture) {
+      // A whole new picture, not the question's box: the last life was lost as the key went,
+      // the key was swallowed with the death and this is the score table. A new game goes on.
+      std::printf("press swallowed by the game's end: %.2f ms to the score table (%llu pixels)\n",
+                  play.ms, static_cast<unsigned long long>(play.pixels));
+      ++swallowed;
+      if (!new_game()) return 1;
+      continue;
+    }
+    in_play.push_back(play.ms);
+    arrival.push_back(play.arrival_ms);
+    ReportSlow(game, "in play", play, tempo, sent);
+    const int64_t sent_in_window = game.Key("Escape");
+    const Press window = Latency(game, sent_in_window, tempo);
+    if (window.ms < 0) return 1;
+    in_window.push_back(window.ms);
+    arrival.push_back(window.arrival_ms);
+    ReportSlow(game, "in the question window", window, tempo, sent_in_window);
   }
   const std::string n = std::to_string(in_play.size());
   bench::Figure(

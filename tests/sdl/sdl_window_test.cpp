@@ -869,3 +869,45 @@ TEST_F(SdlWindowTest, LostDisplayEndsTheGameAtOnceWithStatusOne) {
 
 }  // namespace
 }  // namespace platform::sdl
+
+namespace platform::sdl {
+namespace {
+
+SDL_Window* TheWindow() {
+  for (Uint32 id = 1; id < 1000; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  }
+  return nullptr;
+}
+
+// However small the player drags it, the window holds one picture: 320x240 at 4:3, 320x200 at 1:1.
+TEST_F(SdlWindowTest, WindowIsNeverSmallerThanOnePicture) {
+  struct Case {
+    Aspect aspect;
+    int min_w, min_h;
+  };
+  for (const Case& c : {Case{Aspect::k4x3, 320, 240}, Case{Aspect::k1x1, 320, 200}}) {
+    Options options;
+    options.scale = 2;
+    options.aspect = c.aspect;
+    InstallMachine(std::make_unique<Machine>(MakeBackend(options), MachineOptions{}, Script{}));
+    SetMode(kModeGraphics);
+    ASSERT_EQ(GetMode(), kModeGraphics);
+    Delay(50);
+    SDL_Window* window = TheWindow();
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowMinimumSize(window, &w, &h);
+    EXPECT_EQ(w, c.min_w);
+    EXPECT_EQ(h, c.min_h);
+    SDL_SetWindowSize(window, 100, 60);
+    Delay(50);
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, c.min_w);
+    EXPECT_EQ(h, c.min_h);
+    headless::Start();
+  }
+}
+
+}  // namespace
+}  // namespace platform::sdl
