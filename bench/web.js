@@ -93,8 +93,17 @@ async function cpuShare(pid, seconds) {
   const steer = setInterval(() => {
     page.keyboard.press(Math.random() < 0.5 ? 'ArrowLeft' : 'ArrowRight').catch(() => {});
   }, 700);
+  const clockFrom = await page.evaluate(() => window.vorbalix.shown);
   const playing = await cpuShare(pid, 10);
+  const clockTo = await page.evaluate(() => window.vorbalix.shown);
   clearInterval(steer);
+  // The game's clock against the page's over the 10 s: frames take Tempo (18 ms) of virtual time.
+  const virtualMs = clockTo.virtualMs - clockFrom.virtualMs;
+  const pageMs = clockTo.pageMs - clockFrom.pageMs;
+  console.log(`figure: frame pacing while playing 10 s: mean period (18 ms of game time per frame) ` +
+    `| ${(18 * pageMs / virtualMs).toFixed(3)} ms | 18 ms within 0.5% | —`);
+  console.log(`figure: frame pacing: drift of the game's clock against the page's over the 10 s ` +
+    `| ${(pageMs - virtualMs).toFixed(1)} ms | < 20 ms | —`);
   console.log(`figure: browser CPU (all processes) while the menu waits 10 s (${menuFrames} ` +
     `pictures drawn meanwhile) | ${(menu * 100).toFixed(2)}% | < 2% | ` +
     `${(blank * 100).toFixed(2)}% (the browser on an empty page)`);

@@ -20,6 +20,7 @@ var VX = (function () {
     muted: false,
     samplesQueued: 0,  // speaker samples handed to the audio clock
     firstFrameMs: null,  // page time of the first picture
+    shown: null,       // the last picture's { virtualMs, pageMs }: the game's clock against the page's
     screen: null,      // the 320x200 canvas the program draws on
   };
   var wake = null;     // ends the program's present sleep
@@ -132,11 +133,13 @@ var VX = (function () {
   // --- Picture. The screen is put on a 320x200 canvas, then scaled up by whole numbers onto the
   // shown canvas, whose own size on the page is the 4:3 picture fitted into the space: the
   // browser's smooth scaling then only blends the edges of the scaled-up pixels.
-  vx.present = function (rgba) {
+  vx.present = function (rgba, virtualMs) {
     image.data.set(rgba);
     screenContext.putImageData(image, 0, 0);
     drawView();
-    if (vx.frames === 0) vx.firstFrameMs = performance.now();
+    var now = performance.now();
+    if (vx.frames === 0) vx.firstFrameMs = now;
+    vx.shown = { virtualMs: virtualMs, pageMs: now };
     vx.frames++;
   };
 

@@ -26,9 +26,9 @@ EM_JS(int, vx_next_key, (char* code, int code_size, char* text, int text_size), 
   stringToUTF8(key.text, text, text_size);
   return 1 | key.flags;
 });
-// Shows 320x200 RGBA pixels.
-EM_JS(void, vx_present, (const uint8_t* rgba),
-      { VX.present(HEAPU8.subarray(rgba, rgba + 256000)); });
+// Shows 320x200 RGBA pixels, drawn by virtual time `virtual_ms`.
+EM_JS(void, vx_present, (const uint8_t* rgba, double virtual_ms),
+      { VX.present(HEAPU8.subarray(rgba, rgba + 256000), virtual_ms); });
 EM_JS(void, vx_fullscreen, (), { VX.toggleFullscreen(); });
 
 namespace platform::web {
@@ -200,7 +200,7 @@ void WebBackend::Present(const Machine& machine) {
     lut[i] = pixel;
   }
   for (int i = 0; i < kScreenBytes; ++i) rgba_[i] = lut[frame[i]];
-  vx_present(reinterpret_cast<const uint8_t*>(rgba_));
+  vx_present(reinterpret_cast<const uint8_t*>(rgba_), static_cast<double>(machine.now_us()) / 1000);
 }
 
 }  // namespace
