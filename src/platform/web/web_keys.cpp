@@ -88,7 +88,8 @@ uint16_t UsageOfCode(std::string_view code) {
   if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
     return static_cast<uint16_t>(usb::A + (code[3] - 'A'));
   if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
-    return code[5] == '0' ? usb::DIGIT_0 : static_cast<uint16_t>(usb::DIGIT_1 + (code[5] - '1'));
+    return code[5] == '0' ? uint16_t{usb::DIGIT_0}
+                          : static_cast<uint16_t>(usb::DIGIT_1 + (code[5] - '1'));
   for (const Named& n : kNamed)
     if (n.code == code) return n.usage;
   return 0;

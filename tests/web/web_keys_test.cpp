@@ -1,0 +1,95 @@
+// The browser's names of the physical keys, as the page hands them to the key translator.
+#include "platform/web/web_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/usb_keys.h"
+
+namespace {
+
+using platform::PcScanCode;
+using platform::web::UsageOfCode;
+namespace usb = platform::usb;
+
+TEST(WebKeys, NamesGiveTheirKeys) {
+  const struct {
+    std::string_view code;
+    uint16_t usage;
+  } cases[] = {
+      {"KeyA", usb::A},
+      {"KeyZ", usb::Z},
+      {"Digit1", usb::DIGIT_1},
+      {"Digit0", usb::DIGIT_0},
+      {"Enter", usb::RETURN},
+      {"NumpadEnter", usb::KP_ENTER},
+      {"ArrowUp", usb::UP},
+      {"ArrowLeft", usb::LEFT},
+      {"Numpad1", usb::KP_1},
+      {"Numpad0", usb::KP_0},
+      {"F1", usb::F1},
+      {"F12", usb::F12},
+      {"ScrollLock", usb::SCROLLLOCK},
+      {"Quote", usb::APOSTROPHE},
+      {"Backquote", usb::GRAVE},
+      {"IntlBackslash", usb::NONUSBACKSLASH},
+      {"ShiftLeft", usb::LSHIFT},
+      {"AltRight", usb::RALT},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UsageOfCode(c.code), c.usage) << c.code;
+}
+
+TEST(WebKeys, NamesOfNoPcKeyAndNearMissesGiveNothing) {
+  for (std::string_view code : {"", "Key", "KeyAA", "Keya", "Digit", "Digit10", "Digita", "key",
+                                "F13", "Fn", "AudioVolumeUp", "Unidentified", "enter"})
+    EXPECT_EQ(UsageOfCode(code), 0) << code;
+}
+
+// Every key of a 105-key PC keyboard, by the name the browser gives it, reaches a key of its
+// own with a PC scan code: a name missing or misspelt in the table would give 0.
+TEST(WebKeys, EveryKeyOfAPcKeyboardHasItsOwnUsage) {
+  std::vector<std::string> names = {
+      "Escape",       "Minus",         "Equal",         "Backspace",      "Tab",
+      "BracketLeft",  "BracketRight",  "Enter",         "ControlLeft",    "Semicolon",
+      "Quote",        "Backquote",     "ShiftLeft",     "Backslash",      "Comma",
+      "Period",       "Slash",         "ShiftRight",    "NumpadMultiply", "AltLeft",
+      "Space",        "CapsLock",      "NumLock",       "ScrollLock",     "NumpadSubtract",
+      "NumpadAdd",    "NumpadDecimal", "IntlBackslash", "NumpadEnter",    "ControlRight",
+      "NumpadDivide", "AltRight",      "Home",          "ArrowUp",        "PageUp",
+      "ArrowLeft",    "ArrowRight",    "End",           "ArrowDown",      "PageDown",
+      "Insert",       "Delete"};
+  const auto add = [&names](const char* prefix, const std::string& tail) {
+    std::string name = prefix;
+    name += tail;
+    names.push_back(name);
+  };
+  for (char c = 'A'; c <= 'Z'; ++c) add("Key", std::string(1, c));
+  for (char c = '0'; c <= '9'; ++c) add("Digit", std::string(1, c));
+  for (char c = '0'; c <= '9'; ++c) add("Numpad", std::string(1, c));
+  for (int f = 1; f <= 12; ++f) add("F", std::to_string(f));
+  std::set<uint16_t> seen;
+  for (const std::string& name : names) {
+    const uint16_t usage = UsageOfCode(name);
+    EXPECT_NE(PcScanCode(usage), 0) << name;
+    EXPECT_TRUE(seen.insert(usage).second) << name << " names a key named before";
+  }
+}
+
+// What the page sends for a key on a Russian layout: the physical key and its character.
+TEST(WebKeys, ARussianLetterArrivesInCp866) {
+  platform::KeyTranslator keys;
+  std::vector<platform::KeyOutput> out;
+  keys.KeyDown(UsageOfCode("KeyB"), 0, false, out);
+  keys.Text("и", out);
+  keys.Flush(out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].key.chr, 0xA8);  // и in CP866
+  EXPECT_EQ(out[0].key.scan, 0);
+}
+
+}  // namespace
