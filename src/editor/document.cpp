@@ -188,7 +188,16 @@ bool SaveDocument(Document* doc, const fs::path& levels_dat, std::string* error)
       *error = "maze " + std::to_string(n + 1) + ": " + problems.front().message;
       return false;
     }
-    names.push_back(SourceName(n + 1, doc->mazes[n].title));
+    // A file of the folder that the editor did not read (one that holds no maze) is never
+    // written over: the maze takes the next free name.
+    std::string name = SourceName(n + 1, doc->mazes[n].title);
+    std::error_code exists_error;
+    for (int k = 2; fs::exists(doc->folder / name, exists_error) &&
+                    std::find(doc->files.begin(), doc->files.end(), name) == doc->files.end();
+         ++k) {
+      name = SourceName(n + 1, doc->mazes[n].title + " " + std::to_string(k));
+    }
+    names.push_back(name);
     texts.push_back(text);
   }
   std::error_code fs_error;

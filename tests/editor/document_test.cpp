@@ -110,6 +110,12 @@ TEST_F(EditorTest, ASourceWithCellProblemsOpensAndOneThatIsNoMazeIsLeftOut) {
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_NE(notes[0].find("01-block.txt"), std::string::npos);
   EXPECT_NE(notes[1].find("02-junk.txt"), std::string::npos);
+  // A second maze of that name leaves the file it did not read alone.
+  read.mazes.push_back(Titled("Junk", 3));
+  ASSERT_TRUE(editor::SaveDocument(&read, dir_ / "levels.dat", &error)) << error;
+  EXPECT_EQ(ReadFile(dir_ / "mazes" / "02-junk.txt"), "no title here\n");
+  EXPECT_EQ(read.files[1], "02-junk-2.txt");
+  EXPECT_TRUE(fs::exists(dir_ / "mazes" / "02-junk-2.txt"));
 }
 
 TEST_F(EditorTest, ExportAndImportCarryMazesAndNameTheirProblems) {
