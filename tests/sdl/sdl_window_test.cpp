@@ -911,3 +911,47 @@ TEST_F(SdlWindowTest, WindowIsNeverSmallerThanOnePicture) {
 
 }  // namespace
 }  // namespace platform::sdl
+
+namespace platform::sdl {
+namespace {
+
+// The program itself: Alt+Enter, then the window is closed; the next start is fullscreen, from
+// the settings file in the player's config directory. (Without a window manager the window's
+// size does not change: its fullscreen state shows in what it keeps on exit.)
+TEST_F(SdlWindowTest, FullscreenIsRememberedForTheNextRun) {
+  const fs::path home = shots_ / "home";
+  fs::create_directories(home);
+  const fs::path settings = home / "config" / "vorbalix" / "vorbalix.conf";
+  const std::string command = "cd '" + home.string() + "' && exec env HOME='" + home.string() +
+                              "' XDG_CONFIG_HOME='" + (home / "config").string() +
+                              "' XDG_DATA_HOME= '" VORBALIX_EXE "'";
+  // Runs the game, Alt+Enter if asked, closes it; returns the settings file it left.
+  const auto run = [&](bool toggle) {
+    Child game;
+    EXPECT_TRUE(game.Start({"/bin/sh", "-c", command}));
+    const std::string id = WaitForWindow(std::chrono::seconds(20));
+    EXPECT_FALSE(id.empty()) << "the game's window did not appear";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shell("xdotool windowfocus --sync " + id);
+    if (toggle) Shell("xdotool key --window " + id + " alt+Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.WaitExit(std::chrono::seconds(10)), 0);
+    std::ifstream in(settings);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  std::string text = run(true);
+  EXPECT_NE(text.find("\nfullscreen = yes\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nwindow = 640x480\n"), std::string::npos) << "the largest that fits\n"
+                                                                  << text;
+  EXPECT_NE(text.find("\n# Play with a gamepad"), std::string::npos) << "the comments stay";
+  // Started fullscreen from the file and closed as it was: still fullscreen.
+  text = run(false);
+  EXPECT_NE(text.find("\nfullscreen = yes\n"), std::string::npos) << text;
+  // Alt+Enter back to a window.
+  text = run(true);
+  EXPECT_NE(text.find("\nfullscreen = no\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace platform::sdl
