@@ -922,9 +922,12 @@ TEST_F(SdlWindowTest, FullscreenIsRememberedForTheNextRun) {
   const fs::path home = shots_ / "home";
   fs::create_directories(home);
   const fs::path settings = home / "config" / "vorbalix" / "vorbalix.conf";
-  const std::string command = "cd '" + home.string() + "' && exec env HOME='" + home.string() +
-                              "' XDG_CONFIG_HOME='" + (home / "config").string() +
-                              "' XDG_DATA_HOME= '" VORBALIX_EXE "'";
+  // In a sanitizer build: the system's D-Bus library, which SDL loads, keeps a buffer to the end.
+  std::ofstream(home / "lsan.supp") << "leak:libdbus-1.so\n";
+  const std::string command =
+      "cd '" + home.string() + "' && exec env HOME='" + home.string() + "' XDG_CONFIG_HOME='" +
+      (home / "config").string() + "' XDG_DATA_HOME= LSAN_OPTIONS=suppressions='" +
+      (home / "lsan.supp").string() + "':print_suppressions=0 '" VORBALIX_EXE "'";
   // Runs the game, Alt+Enter if asked, closes it; returns the settings file it left.
   const auto run = [&](bool toggle) {
     Child game;
