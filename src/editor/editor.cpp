@@ -376,6 +376,12 @@ void DropPointer(Editor& e) {
 
 // ---- Commands ----
 
+// Another maze: its title is on the line until the next key or click, problems or not.
+void ShowMaze(Editor& e, size_t maze) {
+  e.current = maze;
+  Say(e, ScreenText(e.maze().title), kLabelColor);
+}
+
 void PaintAtCursor(Editor& e) {
   if (IsFixed(e.row, e.col)) {
     Say(e, kFixedPlace.c_str(), kProblemColor);
@@ -600,10 +606,10 @@ bool HandleKey(Editor& e, uint16_t key) {
       UndoStep(e, e.redo, e.undo);
       break;
     case KEY_PGUP:
-      e.current = e.current > 0 ? e.current - 1 : 0;
+      ShowMaze(e, e.current > 0 ? e.current - 1 : 0);
       break;
     case KEY_PGDN:
-      e.current = std::min(e.current + 1, e.doc.mazes.size() - 1);
+      ShowMaze(e, std::min(e.current + 1, e.doc.mazes.size() - 1));
       break;
     case KEY_HOME:
       MoveMaze(e, -1);
@@ -683,7 +689,7 @@ void StrokeAt(Editor& e, int row, int col) {
 void LineClick(Editor& e, int16_t x, bool right) {
   const size_t mazes = e.doc.mazes.size();
   if (x < kToolX - 2) {
-    e.current = right ? (e.current + mazes - 1) % mazes : (e.current + 1) % mazes;
+    ShowMaze(e, right ? (e.current + mazes - 1) % mazes : (e.current + 1) % mazes);
   } else if (x < kMirrorX - 2) {
     const int step = right ? kTools - 1 : 1;
     e.tool = static_cast<Tool>((static_cast<int>(e.tool) + step) % kTools);

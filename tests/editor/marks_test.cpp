@@ -164,5 +164,17 @@ TEST_F(EditorTest, AFastStrokePaintsEveryCellOnTheWay) {
   EXPECT_TRUE(levels::CheckMaze(saved).empty());
 }
 
+// Going to another maze shows its title even when the maze has problems to name.
+TEST_F(EditorTest, AnotherMazeShowsItsTitle) {
+  Maze broken = editor::BlankMaze();
+  Set(broken, 5, 11, CELL_BLOCK);
+  WriteFile(dir_ / "levels.dat", Packed({editor::BlankMaze(), broken}));
+  RunEditorScript("@10 PgDn\n");
+  EXPECT_TRUE(ShowsText(88, 2, 11, "Maze 2"));
+  EXPECT_TRUE(ShowsText(2, 2, 14, "2"));
+  RunEditorScript("@10 PgDn\n+10 1\n");
+  EXPECT_TRUE(ShowsText(88, 2, 12, Cp866("выход из логова закрыт (1)").c_str()));
+}
+
 }  // namespace
 }  // namespace vorbalix::testing
