@@ -62,9 +62,9 @@ function(vorbalix_web_program target)
     list(APPEND outputs ${VORBALIX_WEB_SITE}/${name})
   endforeach()
   add_custom_command(OUTPUT ${VORBALIX_WEB_SITE}/icon.png
-                     COMMAND ${CMAKE_COMMAND} -E copy ${VORBALIX_WEB_DATA}/../icons/vorbalix.png
+                     COMMAND ${CMAKE_COMMAND} -E copy ${VORBALIX_WEB_DATA}/../icons/32x32/${VORBALIX_APP_ID}.png
                              ${VORBALIX_WEB_SITE}/icon.png
-                     DEPENDS ${VORBALIX_WEB_DATA}/../icons/vorbalix.png)
+                     DEPENDS ${VORBALIX_WEB_DATA}/../icons/32x32/${VORBALIX_APP_ID}.png)
   add_custom_target(vorbalix_site ALL DEPENDS ${outputs} ${VORBALIX_WEB_SITE}/icon.png)
 endfunction()
 
