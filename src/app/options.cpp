@@ -127,6 +127,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
                          const Program& program) {
   *options = Options{};
   options->pointer = program.pointer;
+  options->window_title = program.window_title;
   CLI::App app(program.summary, program.name);
   app.get_formatter()->column_width(26);
   app.footer(program.footer + kFooter);

@@ -40,6 +40,7 @@ struct Options {
   std::set<std::string> given;
   std::string folder;    // the FOLDER argument of a program that takes one
   bool pointer = false;  // the program reads the mouse (set by the program, not an option)
+  std::string window_title = "Vorbalix";  // set by the program, not an option
 };
 
 // What tells the programs of the family apart on the command line.
@@ -50,6 +51,7 @@ struct Program {
   std::string folder_help;  // non-empty: the program takes an optional FOLDER argument
   std::string footer;       // what --help says about this program before the common part
   bool pointer = false;
+  std::string window_title = "Vorbalix";
 };
 
 enum class Parsed {

@@ -60,6 +60,7 @@ platform::sdl::Options WindowOptions(const Options& options,
   window.raw_speaker = options.speaker == "raw";
   window.replay = !options.script.empty();
   window.pointer = options.pointer;
+  window.title = options.window_title;
   window.measuring = measuring;
   // The display is gone: the game's files are closed as at any end; nothing else can be saved.
   window.lost_display = [] { CloseFiles(); };

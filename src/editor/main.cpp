@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   program.folder_help = "Folder of maze sources (default: mazes in the game directory)";
   program.footer = kFooter;
   program.pointer = true;
+  program.window_title = "Vorbalix: редактор лабиринтов";
   return app::RunFamilyProgram(argc, argv, program, [](const app::Options& options) {
     std::error_code error;
     editor::Places places;

@@ -140,8 +140,9 @@ TEST_F(EditorWindow, ClicksLandOnTheCellUnderThePointer) {
     Child editor;
     ASSERT_TRUE(editor.Start(
         {VORBALIX_EDIT_EXE, "--dir", dir.string(), "--scale", c.scale, "--aspect", c.aspect}));
-    const std::string window =
-        Shell("timeout 20 xdotool search --sync --name '^Vorbalix$' 2>/dev/null | head -n 1");
+    const std::string window = Shell(
+        "timeout 20 xdotool search --sync --name '^Vorbalix: ' 2>/dev/null | "
+        "head -n 1");
     ASSERT_FALSE(window.empty()) << "no editor window";
     std::this_thread::sleep_for(500ms);
     const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);

@@ -518,14 +518,14 @@ void SdlBackend::WriteScreenshotFile(const Machine& machine) {
 
 void SdlBackend::ShowInTitle(const std::string& message) {
   if (video_ == nullptr) return;
-  SDL_SetWindowTitle(video_->window(), ("Vorbalix: " + message).c_str());
+  SDL_SetWindowTitle(video_->window(), (options_.title + ": " + message).c_str());
   title_until_ns_ = MonotonicNs() + kTitleMessageNs;
 }
 
 void SdlBackend::RestoreTitleIfDue(int64_t now_ns) {
   if (title_until_ns_ == 0 || now_ns < title_until_ns_) return;
   title_until_ns_ = 0;
-  if (video_ != nullptr) SDL_SetWindowTitle(video_->window(), "Vorbalix");
+  if (video_ != nullptr) SDL_SetWindowTitle(video_->window(), options_.title.c_str());
 }
 
 int64_t SdlBackend::NextTitleNs() const {

@@ -21,6 +21,7 @@ struct Options {
   std::string screenshot_dir = ".";  // where F12 writes vorbalix000.png ...
   bool replay = false;               // a script plays into the window: real keys still count
   bool pointer = false;              // the program reads the mouse: its pointer stays visible
+  std::string title = "Vorbalix";    // the window's title (UTF-8)
   Measuring measuring;
   bool pause_when_away = true;  // the machine stops while the window is minimised or unfocused
   bool gamepad = true;          // game controllers give keystrokes

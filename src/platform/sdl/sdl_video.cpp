@@ -81,8 +81,8 @@ std::unique_ptr<Video> Video::Open(const Options& options, std::string* why) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  video->window_ = SDL_CreateWindow("Vorbalix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    width, height, flags);
+  video->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (video->window_ == nullptr) {
     *why = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
