@@ -30,3 +30,7 @@ endif()
 if(TARGET fuzz_mazes)
   add_dependencies(vorbalix_fuzz fuzz_mazes)
 endif()
+# The program's settings file.
+if(TARGET fuzz_settings)
+  add_dependencies(vorbalix_fuzz fuzz_settings)
+endif()
