@@ -187,19 +187,7 @@ std::string ScreenText(const std::string& utf8) {
 }
 
 std::string Utf8Of(uint8_t code) {
-  const char32_t c = code < 0x80 ? code : cp866::ToCodePoint(code);
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
+  return cp866::EncodeUtf8(cp866::ToCodePoint(code));
 }
 
 size_t CodePoints(const std::string& utf8) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace cp866 {
@@ -54,6 +55,22 @@ constexpr char32_t DecodeUtf8(std::basic_string_view<Char> text, std::size_t& i)
   }
   i += static_cast<std::size_t>(extra) + 1;
   return c;
+}
+
+// The UTF-8 bytes of a code point of the Basic Multilingual Plane (every CP866 letter is one).
+inline std::string EncodeUtf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | ((c >> 12) & 0x0F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
 }
 
 // A zero-terminated CP866 text in an array as long as the UTF-8 source (the rest is zeros).

@@ -62,21 +62,6 @@ char32_t CyrillicLetter(uint8_t code) {
   return code < 0x80 ? 0 : cp866::ToCodePoint(code);
 }
 
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 std::string Quote(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -219,7 +204,8 @@ std::string KeyText(Keystroke key) {
     const std::string text(1, static_cast<char>(key.chr));
     return key.chr == '#' || key.chr == '"' ? Quote(text) : text;
   }
-  if (key.scan == 0 && CyrillicLetter(key.chr) != 0) return Quote(Utf8(CyrillicLetter(key.chr)));
+  if (key.scan == 0 && CyrillicLetter(key.chr) != 0)
+    return Quote(cp866::EncodeUtf8(CyrillicLetter(key.chr)));
   char raw[16];
   std::snprintf(raw, sizeof raw, "key %02X%02X", unsigned{key.scan}, unsigned{key.chr});
   return raw;
