@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +94,8 @@ class Child {
   void Signal(int sig) const {
     if (pid_ > 0) kill(pid_, sig);
   }
+
+  pid_t pid() const { return pid_; }
 
   ~Child() {
     if (pid_ <= 0) return;
@@ -865,6 +868,49 @@ TEST_F(SdlWindowTest, LostDisplayEndsTheGameAtOnceWithStatusOne) {
         << err;
     EXPECT_TRUE(Files(game_dir) == before) << "the game's files changed";
   }
+}
+
+// Processor time that a process and all its threads have used, from /proc (in clock ticks of
+// 10 ms, which is why the test below waits long enough for a tick to matter).
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat{std::istreambuf_iterator<char>(in), {}};
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  // After the command name: field 3 is the state, 14 and 15 the user and system time.
+  std::istringstream fields(stat.substr(name_end + 2));
+  std::string field;
+  double ticks = 0;
+  for (int k = 3; k <= 15 && fields >> field; ++k) {
+    if (k >= 14) ticks += std::stod(field);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The real program waiting in its menu: the game thread sleeps between frames and the silent
+// sound device's thread sleeps too, so the whole process costs next to no processor time (a
+// sound thread writing silence, as before, cost about 0.8% of a core).
+TEST_F(SdlWindowTest, WaitingMenuCostsNextToNoProcessorTime) {
+  const fs::path home = shots_ / "idle";
+  fs::create_directories(home);
+  Child game;
+  ASSERT_TRUE(game.Start({"/bin/sh", "-c",
+                          "cd '" + home.string() + "' && exec env HOME='" + home.string() +
+                              "' XDG_CONFIG_HOME= XDG_DATA_HOME= '" VORBALIX_EXE "'"}));
+  const std::string id = WaitForWindow(std::chrono::seconds(20));
+  ASSERT_FALSE(id.empty()) << "the game's window did not appear";
+  Shell("xdotool windowfocus " + id);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  Shell("xdotool key Return");  // from the title show to the menu
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+  const double cpu_before = ProcessCpuSeconds(game.pid());
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  const double cpu = ProcessCpuSeconds(game.pid()) - cpu_before;
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_GE(cpu_before, 0) << "the game ended";
+  EXPECT_LT(cpu / wall, 0.005) << cpu << " s of processor time in " << wall << " s of waiting";
 }
 
 }  // namespace
