@@ -52,6 +52,8 @@ check_package() {
   for f in usr/games/vorbalix usr/games/vorbalix-levels usr/share/games/vorbalix/levels.dat \
     usr/share/man/man6/vorbalix.6.gz usr/share/man/man6/vorbalix-levels.6.gz \
     usr/share/doc/vorbalix/copyright usr/share/applications/org.vorbalix.Vorbalix.desktop \
+    usr/games/vorbalix-edit usr/games/vorbalix-code \
+    usr/share/applications/org.vorbalix.Vorbalix.Editor.desktop \
     usr/share/metainfo/org.vorbalix.Vorbalix.metainfo.xml; do
     [[ -e $r/$f ]] || { echo "package: $f is missing" >&2; exit 1; }
   done
@@ -62,8 +64,10 @@ check_package() {
   echo "== appstreamcli"
   appstreamcli validate --no-net "$r"/usr/share/metainfo/org.vorbalix.Vorbalix.metainfo.xml
   echo "== desktop-file-validate"
-  desktop-file-validate "$r"/usr/share/applications/org.vorbalix.Vorbalix.desktop
-  echo "desktop entry: valid"
+  for entry in "$r"/usr/share/applications/*.desktop; do
+    desktop-file-validate "$entry"
+    echo "$(basename "$entry"): valid"
+  done
   echo "== manual pages"
   for page in "$r"/usr/share/man/man6/*.6.gz; do
     zcat "$page" | mandoc -Tlint -W warning
