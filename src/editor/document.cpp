@@ -2,10 +2,14 @@
 // and export.
 #include "editor/document.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 
 #include "editor/editing.h"
 #include "records/safefiles.h"
@@ -51,6 +55,90 @@ bool Replace(const fs::path& file, const std::string& bytes) {
   return ok;
 }
 
+// A save goes through a journal in the folder. The new sources are first written beside the old
+// ones under staged names (".NAME.new", which no reader takes for a source); then the journal
+// ".saving" names each source it puts in place and each it drops. Once the journal is written
+// the save is decided: a kill before it leaves the old folder (the staged files are thrown
+// away at the next open), a kill after it is finished by the next open. So the folder always
+// holds the old set of mazes or the new one, never a mixture with a maze twice.
+constexpr const char* kJournal = ".saving";
+
+fs::path Staged(const fs::path& folder, const std::string& name) {
+  return folder / ("." + name + ".new");
+}
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// A plain name of a source in the folder: the journal is read back from disk, so a name that
+// would reach outside the folder (or is no source) is never acted on.
+bool PlainSourceName(const std::string& name) {
+  return name.find('/') == std::string::npos && fs::path(name).extension() == ".txt";
+}
+
+void Stepped() {
+  if (OnSaveStep != nullptr) OnSaveStep();
+}
+
+// Puts the journal's staged sources in place and drops what it names; repeating it is harmless.
+void ApplyJournal(const fs::path& folder, const std::string& journal) {
+  std::istringstream lines(journal);
+  std::error_code error;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.size() > 5 ? line.substr(5) : "";
+    if (!PlainSourceName(name)) continue;
+    if (line.compare(0, 5, "put  ") == 0) {
+      const fs::path staged = Staged(folder, name);
+      if (fs::is_regular_file(fs::symlink_status(staged, error))) {
+        fs::rename(staged, folder / name, error);
+        Stepped();
+      }
+    } else if (line.compare(0, 5, "drop ") == 0) {
+      if (fs::is_regular_file(fs::symlink_status(folder / name, error))) {
+        fs::remove(folder / name, error);
+        Stepped();
+      }
+    }
+  }
+  SyncFolder(folder);
+}
+
+// What an interrupted save leaves beside the sources: staged sources and the temporary files of
+// their and the journal's replacement, all hidden names that only a save makes.
+bool LeftOver(const std::string& name) {
+  const auto ends = [&](const std::string& tail) {
+    return name.size() > tail.size() &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return name[0] == '.' &&
+         (name == std::string(kJournal) + ".tmp" || ends(".txt.new") || ends(".txt.new.tmp"));
+}
+
+// Finishes a save that a kill interrupted after its journal, and throws away what one
+// interrupted before it had staged.
+void FinishSave(const fs::path& folder) {
+  const fs::path journal = folder / kJournal;
+  std::string text;
+  std::error_code error;
+  if (fs::is_regular_file(fs::symlink_status(journal, error)) && ReadBytes(journal, &text)) {
+    ApplyJournal(folder, text);
+    fs::remove(journal, error);
+  }
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kind_error;
+    if (LeftOver(name) && fs::is_regular_file(it->symlink_status(kind_error))) {
+      std::error_code remove_error;
+      fs::remove(it->path(), remove_error);
+    }
+  }
+  SyncFolder(folder);
+}
+
 std::string Packed(const std::vector<levels::Maze>& mazes) {
   std::string bytes;
   for (const levels::Maze& maze : mazes) {
@@ -79,6 +167,7 @@ bool ParseFile(const fs::path& file, levels::Maze* maze, std::vector<std::string
 }  // namespace
 
 void ReadFolder(const fs::path& folder, Document* doc, std::vector<std::string>* notes) {
+  FinishSave(folder);
   doc->folder = folder;
   doc->mazes.clear();
   doc->files.clear();
@@ -202,14 +291,33 @@ bool SaveDocument(Document* doc, const fs::path& levels_dat, std::string* error)
   }
   std::error_code fs_error;
   fs::create_directories(doc->folder, fs_error);
+  std::string journal;
   for (size_t n = 0; n < names.size(); ++n) {
     std::string old;
-    const fs::path file = doc->folder / names[n];
-    if (ReadBytes(file, &old) && old == texts[n]) continue;
-    if (!Replace(file, texts[n])) {
-      *error = file.string() + ": cannot be written";
+    if (ReadBytes(doc->folder / names[n], &old) && old == texts[n]) continue;
+    const fs::path staged = Staged(doc->folder, names[n]);
+    if (!Replace(staged, texts[n])) {
+      *error = (doc->folder / names[n]).string() + ": cannot be written";
+      FinishSave(doc->folder);  // throws away what this save staged
       return false;
     }
+    journal += "put  " + names[n] + "\n";
+  }
+  const std::set<std::string> kept(names.begin(), names.end());
+  for (const std::string& old_name : doc->files) {
+    if (kept.count(old_name) == 0 && old_name.find('\n') == std::string::npos) {
+      journal += "drop " + old_name + "\n";
+    }
+  }
+  if (!journal.empty()) {
+    if (!Replace(doc->folder / kJournal, journal)) {
+      *error = (doc->folder / kJournal).string() + ": cannot be written";
+      FinishSave(doc->folder);
+      return false;
+    }
+    ApplyJournal(doc->folder, journal);
+    fs::remove(doc->folder / kJournal, fs_error);
+    SyncFolder(doc->folder);
   }
   const std::string packed = Packed(doc->mazes);
   std::string old_levels;
@@ -224,10 +332,6 @@ bool SaveDocument(Document* doc, const fs::path& levels_dat, std::string* error)
       *error = levels_dat.string() + ": cannot be written";
       return false;
     }
-  }
-  const std::set<std::string> kept(names.begin(), names.end());
-  for (const std::string& old_name : doc->files) {
-    if (kept.count(old_name) == 0) fs::remove(doc->folder / old_name, fs_error);
   }
   doc->files = names;
   return true;

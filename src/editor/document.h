@@ -22,8 +22,9 @@ struct Document {
   std::vector<std::string> files;  // the sources in the folder as last read or saved
 };
 
-// Reads every *.txt of the folder in the order of the names. A file that is no maze source is
-// left out (and left alone); `notes` gets a line naming it and its first problem.
+// Reads every *.txt of the folder in the order of the names, after finishing a save that was
+// interrupted there. A file that is no maze source is left out (and left alone); `notes` gets a
+// line naming it and its first problem.
 void ReadFolder(const fs::path& folder, Document* doc, std::vector<std::string>* notes);
 
 // The name a maze is saved under: its number, two digits or more, and its title as a name.
@@ -40,9 +41,11 @@ std::vector<levels::Maze> ReadLevelFile(const fs::path& file, const std::vector<
 Document OpenDocument(const fs::path& folder, const fs::path& levels_dat,
                       const std::vector<fs::path>& known_dirs, std::vector<std::string>* notes);
 
-// Saves: every source whose text or name changed, each by temporary file, sync and rename; then
-// levels.dat the same way, the previous one kept first as levels.dat.bak; then the sources that
-// no longer belong are removed. A kill at any moment leaves each file old or new, never torn.
+// Saves: every source whose text or name changed, staged beside the old ones by temporary file,
+// sync and rename, then put in place through a journal together with the removal of the sources
+// that no longer belong; then levels.dat the same way, the previous one kept first as
+// levels.dat.bak. A kill at any moment leaves each file old or new, never torn, and the folder
+// (once opened again) the old set of mazes or the new one.
 bool SaveDocument(Document* doc, const fs::path& levels_dat, std::string* error);
 
 // Mazes from maze sources (*.txt) and level files (anything else), in the order given.

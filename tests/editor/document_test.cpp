@@ -140,6 +140,30 @@ TEST_F(EditorTest, ExportAndImportCarryMazesAndNameTheirProblems) {
   EXPECT_NE(notes[1].find("maze 3 (other 1), row 5, column 11"), std::string::npos) << notes[1];
 }
 
+// The journal of a save is read back from the folder: what it names outside the folder, or what
+// is no source, is never moved or removed.
+TEST_F(EditorTest, AJournalNeverReachesOutsideTheFolder) {
+  Document doc;
+  doc.folder = dir_ / "mazes";
+  doc.mazes = {Titled("One", 3)};
+  std::string error;
+  ASSERT_TRUE(editor::SaveDocument(&doc, dir_ / "levels.dat", &error));
+  WriteFile(dir_ / "outside.txt", "kept");
+  WriteFile(dir_ / ".evil.txt.new", "kept too");
+  WriteFile(dir_ / "mazes" / "notes.dat", "not a source");
+  WriteFile(dir_ / "mazes" / ".saving",
+            "drop ../outside.txt\ndrop notes.dat\nput  ../evil.txt\ndrop /etc/hostname\n");
+  Document read;
+  std::vector<std::string> notes;
+  editor::ReadFolder(dir_ / "mazes", &read, &notes);
+  EXPECT_EQ(ReadFile(dir_ / "outside.txt"), "kept");
+  EXPECT_EQ(ReadFile(dir_ / ".evil.txt.new"), "kept too");
+  EXPECT_FALSE(fs::exists(dir_ / "evil.txt"));
+  EXPECT_EQ(ReadFile(dir_ / "mazes" / "notes.dat"), "not a source");
+  EXPECT_FALSE(fs::exists(dir_ / "mazes" / ".saving"));
+  EXPECT_EQ(read.mazes.size(), 1u);
+}
+
 // Stops the process at the n-th step of a save: a temporary file written, or a file in place.
 int g_steps_left = 0;
 void Step() {
@@ -219,12 +243,18 @@ TEST_F(EditorTest, KilledAtAnyStepOfASaveEveryFileIsOldOrNew) {
       const bool is_new = new_files.count(name) != 0 && new_files[name] == text;
       EXPECT_TRUE(is_old || is_new) << name << " is torn";
     }
-    // What the folder then holds opens whole.
+    // What the folder then holds opens whole, as the old set of mazes or the new one (a maze
+    // that changed its name is never there twice), with nothing of the save left beside it.
     Document read;
     std::vector<std::string> notes;
     editor::ReadFolder(work / "mazes", &read, &notes);
     EXPECT_TRUE(notes.empty());
-    EXPECT_GE(read.mazes.size(), 3u);
+    std::map<std::string, std::string> files_now;
+    for (const auto& entry : fs::directory_iterator(work / "mazes")) {
+      files_now[entry.path().filename().string()] = ReadFile(entry.path());
+    }
+    EXPECT_TRUE(files_now == old_files || files_now == new_files)
+        << files_now.size() << " files after the open";
   }
   editor::OnSaveStep = nullptr;
   OnWritePoint = nullptr;
