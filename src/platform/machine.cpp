@@ -211,17 +211,18 @@ void Machine::Advance(uint64_t until_us, bool stop_on_key) {
 }
 
 // Runs a backend wait from the present to at most `until_us`, with the bounds that input pushed
-// meanwhile is stamped within.
+// meanwhile is stamped within. The flag is cleared without a destructor: a cleanup here would make
+// every wait of the browser build a call through JavaScript that catches exceptions (7% of its
+// frame rate, bench/web.sh). A wait that throws ends the run (RunEnded, or an error the run
+// reports), and backends push input only inside their waits, which set the bounds afresh.
 template <typename WaitFn>
 uint64_t Machine::BackendWait(uint64_t until_us, WaitFn wait) {
-  struct Guard {
-    Machine& m;
-    ~Guard() { m.waiting_ = false; }
-  } guard{*this};
   waiting_ = true;
   wait_from_us_ = now_us_;
   wait_until_us_ = until_us;
-  return wait();
+  const uint64_t reached = wait();
+  waiting_ = false;
+  return reached;
 }
 
 // Script events whose time has come enter now, in script order.
