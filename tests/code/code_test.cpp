@@ -15,14 +15,7 @@ Exit RunCode(const std::string& args) {
   // Each test runs in a process of its own: a directory of its own keeps parallel runs apart.
   static const fs::path dir = FreshDir(
       std::string("code_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  const std::string command = "cd '" + dir.string() + "' && '" VORBALIX_CODE_TOOL "' " + args +
-                              " >out.txt 2>err.txt </dev/null";
-  const int raw = std::system(command.c_str());
-  Exit exit;
-  exit.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  exit.out = ReadFile(dir / "out.txt");
-  exit.err = ReadFile(dir / "err.txt");
-  return exit;
+  return RunProgramIn(VORBALIX_CODE_TOOL, dir, args);
 }
 
 std::string Code(uint32_t score, int day, int month, int year) {
