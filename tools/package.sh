@@ -74,19 +74,8 @@ check_package() {
     echo "$(basename "$page"): clean"
   done
   echo "== the unpacked program"
-  mkdir -p "$scratch/home"
-  local where
-  where=$(cd "$scratch" && HOME=$scratch/home XDG_DATA_HOME= XDG_CONFIG_HOME= \
-    "$r"/usr/games/vorbalix --where)
-  echo "$where"
-  grep -qx "data directory: $r/usr/share/games/vorbalix" <<<"$where" ||
-    { echo "package: the unpacked program does not find its data" >&2; exit 1; }
-  # A headless run from the scratch root: the title show, a new game, a shot of the first maze.
-  printf 'seed 7\n@9000 Enter\n+3000 end\n' >"$scratch/play.txt"
-  (cd "$scratch" && HOME=$scratch/home XDG_DATA_HOME= XDG_CONFIG_HOME= \
-    "$r"/usr/games/vorbalix --headless --script play.txt --screenshot shot.raw)
+  play_installed "$r/usr/games/vorbalix" "$r/usr/share/games/vorbalix" package
   local game=$scratch/home/.local/share/vorbalix
-  cmp "$game/levels.dat" "$r/usr/share/games/vorbalix/levels.dat"
   [[ -f $game/top.dat && -s $scratch/shot.raw ]] ||
     { echo "package: the headless run left no score table or screen" >&2; exit 1; }
   "$r"/usr/games/vorbalix-levels check "$r/usr/share/games/vorbalix/levels.dat"
@@ -97,6 +86,22 @@ check_package() {
   diff -r "$scratch/one" "$scratch/two"
   echo "same: $(find "$scratch/one" -type f | wc -l) files"
   echo "package: all checks passed"
+}
+
+# play_installed PROGRAM DATA_DIR WHO: the installed program, run from $scratch with a home of
+# its own, names DATA_DIR as its data and plays the title show, a new game and a shot of the
+# first maze headless, filling its game directory from there.
+play_installed() {
+  local program=$1 data=$2 who=$3 where
+  mkdir -p "$scratch/home"
+  where=$(cd "$scratch" && HOME=$scratch/home XDG_DATA_HOME= XDG_CONFIG_HOME= "$program" --where)
+  echo "$where"
+  grep -qx "data directory: $data" <<<"$where" ||
+    { echo "$who: the installed program does not find its data" >&2; exit 1; }
+  printf 'seed 7\n@9000 Enter\n+3000 end\n' >"$scratch/play.txt"
+  (cd "$scratch" && HOME=$scratch/home XDG_DATA_HOME= XDG_CONFIG_HOME= \
+    "$program" --headless --script play.txt --screenshot shot.raw)
+  cmp "$scratch/home/.local/share/vorbalix/levels.dat" "$data/levels.dat"
 }
 
 relocate() {
@@ -113,17 +118,7 @@ relocate() {
       exit 1
     fi
   done
-  mkdir -p "$scratch/home"
-  local where
-  where=$(cd "$scratch" && HOME=$scratch/home XDG_DATA_HOME= XDG_CONFIG_HOME= \
-    "$scratch"/moved/bin/vorbalix --where)
-  echo "$where"
-  grep -qx "data directory: $scratch/moved/share/vorbalix" <<<"$where" ||
-    { echo "relocate: the moved program does not find its data" >&2; exit 1; }
-  printf 'seed 7\n@9000 Enter\n+3000 end\n' >"$scratch/play.txt"
-  (cd "$scratch" && HOME=$scratch/home XDG_DATA_HOME= XDG_CONFIG_HOME= \
-    "$scratch"/moved/bin/vorbalix --headless --script play.txt)
-  cmp "$scratch/home/.local/share/vorbalix/levels.dat" "$scratch/moved/share/vorbalix/levels.dat"
+  play_installed "$scratch/moved/bin/vorbalix" "$scratch/moved/share/vorbalix" relocate
   echo "relocate: the moved installation finds its data"
 }
 
