@@ -1,7 +1,9 @@
 // The game's own files as buffered streams: never a pipe or a device, never written through a link.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -18,6 +20,37 @@ std::FILE* OpenFile(const char* name, FileAccess access);
 // The open behind OpenFile; a test may put in one that fails as a worn disk does.
 std::FILE* OpenFileOnDisk(const char* name, FileAccess access);
 extern std::FILE* (*FileOpener)(const char* name, FileAccess access);
+
+// Puts `size` bytes as the whole new content of `name`: a temporary file beside it (NAME.tmp,
+// made exclusively), written and synced, renamed over the old name, the directory synced. An
+// existing file keeps its mode (600 stays 600); a new one gets 0666 less the umask. A symbolic
+// link in the place of `name` is replaced by the file, its target never touched. False with
+// errno set when that could not be done: `name` then holds its old content and no temporary
+// file is left. `before_rename` runs once the new content is on disk (tests stop there).
+bool WriteFileSafely(const char* name, const void* data, size_t size,
+                     void (*before_rename)() = nullptr);
+
+// Writes all `size` bytes to `fd`, going on after a signal; false with errno set otherwise.
+bool WriteAll(int fd, const void* data, size_t size);
+
+// Makes a new file `name` that must not exist yet (never through a link), with `data`, synced.
+// On any failure nothing is left under `name` and errno says why.
+bool WriteNewFile(const char* name, const void* data, size_t size, unsigned mode = 0666);
+
+// Makes a rename, a link or an unlink of `name` durable: syncs the directory that holds it.
+void SyncDirectoryOf(const char* name);
+
+enum class ReadResult : unsigned char {
+  kRead,      // the whole file is in `out`
+  kMissing,   // no such file (ENOENT)
+  kTooLarge,  // more than `limit` bytes; `out` holds the first limit + 1 of them
+  kFailed,    // not a regular file, or the system refused (errno says why)
+};
+
+// Reads a whole regular file of at most `limit` bytes, never waiting on a pipe or a device and
+// never reading more than limit + 1 bytes whatever the file claims. A symbolic link to a
+// regular file is followed.
+ReadResult ReadFileCapped(const char* name, size_t limit, std::string* out);
 
 // What went wrong, for a message: "a symbolic link", "not a regular file" or the system's text.
 const char* FileFault(int error);

@@ -33,54 +33,11 @@ void Reached(WritePoint point) {
   if (OnWritePoint != nullptr) OnWritePoint(point);
 }
 
-std::string DirectoryOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-// A rename or an unlink is durable only once the directory itself is synced.
-void SyncDirectoryOf(const std::string& name) {
-  const int fd = open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes a new file that must not exist yet (O_EXCL), syncs it; false on any failure.
-bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size, mode_t mode) {
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
-  if (fd < 0) return false;
-  const bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
-  close(fd);
-  if (!ok) unlink(name.c_str());
-  return ok;
-}
-
 bool ReadWholeFile(const char* name, std::vector<uint8_t>& out, size_t limit) {
-  FILE* file = platform::OpenFile(name, platform::FileAccess::kRead);
-  if (file == nullptr) return false;
-  out.clear();
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    out.insert(out.end(), chunk, chunk + n);
-    if (out.size() > limit) break;
-  }
-  const bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
+  std::string bytes;
+  if (platform::ReadFileCapped(name, limit, &bytes) == platform::ReadResult::kFailed) return false;
+  out.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 // Copies the first `limit` bytes of `source` into a new file (O_EXCL), synced; errno EEXIST
@@ -93,7 +50,7 @@ bool CopyIntoNewFile(int source, const std::string& name, mode_t mode, size_t li
   ssize_t n = 0;
   while (ok && limit > 0 && (n = read(source, chunk, std::min(sizeof chunk, limit))) != 0) {
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0 && WriteAll(fd, chunk, static_cast<size_t>(n));
+    ok = n > 0 && platform::WriteAll(fd, chunk, static_cast<size_t>(n));
     if (ok) limit -= static_cast<size_t>(n);
   }
   ok = ok && fsync(fd) == 0;
@@ -146,22 +103,7 @@ bool Replaceable(const char* name) {
 
 bool ReplaceFile(const char* name, const uint8_t* data, size_t size) {
   if (!Replaceable(name)) return false;
-  mode_t mode = 0666;
-  struct stat old {};
-  const bool existed = lstat(name, &old) == 0 && S_ISREG(old.st_mode);
-  if (existed) mode = old.st_mode & 07777;
-  const std::string temp = std::string(name) + ".tmp";
-  unlink(temp.c_str());  // a leftover of an interrupted replacement holds nothing of value
-  if (!WriteNewFile(temp, data, size, mode)) return false;
-  // The umask must not narrow what the old file allowed; a new file follows the umask.
-  if (existed) chmod(temp.c_str(), mode);
-  Reached(WritePoint::kTempWritten);
-  if (std::rename(temp.c_str(), name) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  SyncDirectoryOf(name);
-  return true;
+  return platform::WriteFileSafely(name, data, size, [] { Reached(WritePoint::kTempWritten); });
 }
 
 bool KeepDamagedCopy(const char* name) {
@@ -194,7 +136,7 @@ bool KeepDamagedCopy(const char* name) {
     }  // never over an earlier copy
   }
   unlink(temp.c_str());
-  SyncDirectoryOf(temp);
+  platform::SyncDirectoryOf(temp.c_str());
   if (kept) Reached(WritePoint::kCopyKept);
   return kept;
 }
@@ -230,14 +172,14 @@ bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503) {
   platform::PutLe32(journal + kJournalBytes - 4, Crc32(journal, kJournalBytes - 4));
   unlink(kJournalName);
   // Without a journal (a directory we cannot write) the save still goes in, only less safely.
-  const bool journaled = WriteNewFile(kJournalName, journal, kJournalBytes, 0666);
-  if (journaled) SyncDirectoryOf(kJournalName);
+  const bool journaled = platform::WriteNewFile(kJournalName, journal, kJournalBytes);
+  if (journaled) platform::SyncDirectoryOf(kJournalName);
   Reached(WritePoint::kJournalWritten);
   const bool ok = WriteSlotInPlace(games, slot, bytes503);
   Reached(WritePoint::kSlotWritten);
   if (journaled && ok) {
     unlink(kJournalName);
-    SyncDirectoryOf(kJournalName);
+    platform::SyncDirectoryOf(kJournalName);
   }
   return ok;
 }
@@ -258,7 +200,7 @@ void RecoverJournal(const char* games_name) {
   }
   if (read && !keep) {
     unlink(kJournalName);
-    SyncDirectoryOf(kJournalName);
+    platform::SyncDirectoryOf(kJournalName);
   }
   if (games != nullptr) std::fclose(games);
 }
