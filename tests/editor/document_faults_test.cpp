@@ -145,6 +145,12 @@ TEST_F(EditorTest, KilledAtAnyStepOfASaveTheNextOpenHasTheOldSetOrTheNew) {
     EXPECT_EQ(read.mazes, now == old_files ? old_mazes : changed.mazes);
     EXPECT_TRUE(read.saved);
   }
+  // The new sources beside the old levels.dat (what a save cut short there once left) are not
+  // taken for saved.
+  CopyGame(base, work);
+  save();
+  fs::copy_file(base / "levels.dat", work / "levels.dat", fs::copy_options::overwrite_existing);
+  EXPECT_FALSE(Open(work).saved);
 }
 
 // The first open makes the folder from levels.dat whole: a kill at any step leaves no source or
