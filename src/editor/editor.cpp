@@ -155,10 +155,16 @@ Snapshot Now(const Editor& e) {
   return {e.doc.mazes, e.current};
 }
 
+// What a step of undo holds, titles and all.
+size_t Bytes(const std::vector<Maze>& mazes) {
+  size_t bytes = sizeof(Snapshot);
+  for (const Maze& m : mazes) bytes += sizeof(Maze) + m.title.capacity();
+  return bytes;
+}
+
 void Commit(Editor& e, Snapshot before) {
   e.undo.push_back(std::move(before));
-  const size_t step_bytes = sizeof(Maze) * std::max<size_t>(e.doc.mazes.size(), 1);
-  const size_t keep = std::clamp<size_t>(kUndoBytes / step_bytes, 20, kMaxUndo);
+  const size_t keep = std::clamp<size_t>(kUndoBytes / Bytes(e.doc.mazes), 20, kMaxUndo);
   while (e.undo.size() > keep) e.undo.erase(e.undo.begin());
   e.redo.clear();
 }
@@ -501,7 +507,9 @@ void Import(Editor& e) {
   int lines = 0;
   for (const fs::path& file : files) {
     std::vector<std::string> notes;
-    const std::vector<Maze> got = ImportFiles({file}, &notes);
+    std::vector<Maze> got = ImportFiles({file}, &notes);
+    // A file's name may hold anything a title cannot (a newline, say).
+    for (Maze& maze : got) maze.title = levels::CleanTitle(maze.title);
     for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
     mazes.insert(mazes.end(), got.begin(), got.end());
     if (got.empty() && lines++ < 15) {

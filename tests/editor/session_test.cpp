@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "editor/editing.h"
 #include "editor_fixture.h"
 #include "platform/cp866.h"
 
@@ -187,6 +188,44 @@ TEST_F(Session, FolderArgumentAndARecordingThatReplaysTheSession) {
   ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir game --script rec.txt my-mazes"),
             0);
   EXPECT_TRUE(ReadFile(dir_ / "game" / "levels.dat") == saved);
+}
+
+// Three mazes told apart by a wall in row 3; a title of a level file without sources follows
+// the maze's place.
+std::vector<levels::Maze> ThreeMazes() {
+  std::vector<levels::Maze> mazes;
+  for (int k = 0; k < 3; ++k) {
+    mazes.push_back(editor::BlankMaze());
+    editor::Paint(&mazes.back(), editor::Tool::kWall, 3, 2 + 2 * k, false);
+    editor::Paint(&mazes.back(), editor::Tool::kWall, 3, 3 + 2 * k, false);
+  }
+  return mazes;
+}
+
+std::string TitleOf(const fs::path& source) {
+  std::ifstream in(source);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// An imported file whose name holds a newline gives a title without one, and every source
+// saved reads back.
+TEST_F(Session, TitlesFromImportedFileNamesAreCleaned) {
+  WriteFile(dir_ / "levels.dat", Packed(ThreeMazes()));
+  fs::create_directories(dir_ / "import");
+  WriteFile(dir_ / "import" / "their\nmazes.dat", Packed({ThreeMazes()[1]}));
+  RunEditorScript("@10 F3\n+10 F2\n+10 Esc\n", true);
+  int sources = 0;
+  for (const auto& entry : fs::directory_iterator(dir_ / "mazes")) {
+    if (entry.path().extension() != ".txt") continue;
+    levels::Maze maze;
+    std::vector<levels::Problem> problems;
+    EXPECT_TRUE(levels::ParseSource(ReadFile(entry.path()), &maze, &problems)) << entry.path();
+    ++sources;
+  }
+  EXPECT_EQ(sources, 4);
+  EXPECT_EQ(TitleOf(dir_ / "mazes" / "02-their-mazes-1.txt"), "title: their mazes 1");
 }
 
 }  // namespace
