@@ -48,6 +48,10 @@ constexpr uint16_t KEY_END = 0x4F00;
 constexpr uint16_t KEY_PGDN = 0x5100;
 constexpr uint16_t KEY_INSERT = 0x5200;
 constexpr uint16_t KEY_DELETE = 0x5300;
+constexpr uint16_t KEY_CTRL_END = 0x7500;
+constexpr uint16_t KEY_CTRL_PGDN = 0x7600;
+constexpr uint16_t KEY_CTRL_HOME = 0x7700;
+constexpr uint16_t KEY_CTRL_PGUP = 0x8400;
 
 // The editor line, where the game has its status line.
 constexpr int16_t kLineY = 2;
@@ -105,12 +109,12 @@ constexpr auto kHelp = CP866(
     "$1$ стена $2$ точка $3$ таблетка $4$ пусто\n"
     "$5$ туннель (в крайних столбцах)\n"
     "$6$ заливка: закрыть или открыть зону\n"
-    "$F8$ зеркально: обе половины сразу\n"
+    "$F8$ зеркально, $F9$ цвет стен\n"
     "$Ctrl+Z$ отменить, $Ctrl+Y$ вернуть\n"
     "$PgUp PgDn$ прошлый, следующий\n"
-    "$Home End$ сдвинуть лабиринт выше, ниже\n"
-    "$Ins$ новый лабиринт, $Del$ удалить\n"
-    "$F6$ название, $F9$ цвет стен\n"
+    "$Home End$ первый, последний\n"
+    "$Ctrl$ с ними: сдвинуть лабиринт\n"
+    "$Ins$ новый, $Del$ удалить, $F6$ название\n"
     "$F5$ сыграть, $F2$ сохранить, $Esc$ выход\n"
     "$F3$ из папки import, $F4$ в папку export\n"
     "$Мышь:$ левая рисует, правая стирает,\n"
@@ -216,6 +220,29 @@ std::string NewTitle(size_t number) {
   std::string title;
   for (const char c : std::string(kNewTitle.c_str())) title += Utf8Of(static_cast<uint8_t>(c));
   return title + std::to_string(number);
+}
+
+// A title given by the maze's place ("Лабиринт 3", or "Maze 3" from a level file without
+// titles): `word` gets the part before the number.
+bool PlaceTitle(const std::string& title, std::string* word) {
+  const size_t space = title.rfind(' ');
+  if (space == std::string::npos || space + 1 == title.size()) return false;
+  if (!std::all_of(title.begin() + static_cast<long>(space) + 1, title.end(),
+                   [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  *word = title.substr(0, space + 1);
+  std::string ours = NewTitle(0);
+  ours.pop_back();
+  return *word == ours || *word == "Maze ";
+}
+
+// A maze named by its place keeps following it, until the player names it.
+void NumberByPlace(std::vector<Maze>& mazes) {
+  for (size_t n = 0; n < mazes.size(); ++n) {
+    std::string word;
+    if (PlaceTitle(mazes[n].title, &word)) mazes[n].title = word + std::to_string(n + 1);
+  }
 }
 
 // ---- The screen ----
@@ -407,14 +434,13 @@ void AddMaze(Editor& e) {
     return;
   }
   Snapshot before = Now(e);
-  Maze maze = Ask(kAskCopy) == 1 ? e.maze() : BlankMaze();
-  if (maze == e.maze() && maze.title == e.maze().title) {
-    maze.title += " 2";
-  } else {
-    maze.title = NewTitle(e.current + 2);
-  }
+  const bool copy = Ask(kAskCopy) == 1;
+  Maze maze = copy ? e.maze() : BlankMaze();
+  std::string word;
+  maze.title = copy && !PlaceTitle(maze.title, &word) ? maze.title + " 2" : NewTitle(0);
   e.doc.mazes.insert(e.doc.mazes.begin() + static_cast<long>(e.current) + 1, maze);
   ++e.current;
+  NumberByPlace(e.doc.mazes);
   Commit(e, std::move(before));
 }
 
@@ -427,15 +453,21 @@ void DeleteMaze(Editor& e) {
   Snapshot before = Now(e);
   e.doc.mazes.erase(e.doc.mazes.begin() + static_cast<long>(e.current));
   e.current = std::min(e.current, e.doc.mazes.size() - 1);
+  NumberByPlace(e.doc.mazes);
   Commit(e, std::move(before));
 }
 
-void MoveMaze(Editor& e, int by) {
-  const long to = static_cast<long>(e.current) + by;
-  if (to < 0 || to >= static_cast<long>(e.doc.mazes.size())) return;
+// Takes the maze out and puts it in at place `to` (clamped to the first and the last).
+void MoveMazeTo(Editor& e, long to) {
+  const size_t place =
+      static_cast<size_t>(std::clamp<long>(to, 0, static_cast<long>(e.doc.mazes.size()) - 1));
+  if (place == e.current) return;
   Snapshot before = Now(e);
-  std::swap(e.doc.mazes[e.current], e.doc.mazes[static_cast<size_t>(to)]);
-  e.current = static_cast<size_t>(to);
+  Maze maze = std::move(e.doc.mazes[e.current]);
+  e.doc.mazes.erase(e.doc.mazes.begin() + static_cast<long>(e.current));
+  e.doc.mazes.insert(e.doc.mazes.begin() + static_cast<long>(place), std::move(maze));
+  e.current = place;
+  NumberByPlace(e.doc.mazes);
   Commit(e, std::move(before));
 }
 
@@ -538,6 +570,7 @@ void Import(Editor& e) {
   e.doc.mazes.insert(e.doc.mazes.begin() + static_cast<long>(e.current) + 1, mazes.begin(),
                      mazes.end());
   ++e.current;
+  NumberByPlace(e.doc.mazes);
   Commit(e, std::move(before));
   if (lines > 0) {
     ShowPage((page + "\n\n" + kKeyPrompt.c_str()).c_str());
@@ -608,10 +641,22 @@ bool HandleKey(Editor& e, uint16_t key) {
       ShowMaze(e, std::min(e.current + 1, e.doc.mazes.size() - 1));
       break;
     case KEY_HOME:
-      MoveMaze(e, -1);
+      ShowMaze(e, 0);
       break;
     case KEY_END:
-      MoveMaze(e, 1);
+      ShowMaze(e, e.doc.mazes.size() - 1);
+      break;
+    case KEY_CTRL_PGUP:
+      MoveMazeTo(e, static_cast<long>(e.current) - 1);
+      break;
+    case KEY_CTRL_PGDN:
+      MoveMazeTo(e, static_cast<long>(e.current) + 1);
+      break;
+    case KEY_CTRL_HOME:
+      MoveMazeTo(e, 0);
+      break;
+    case KEY_CTRL_END:
+      MoveMazeTo(e, static_cast<long>(e.doc.mazes.size()) - 1);
       break;
     case KEY_INSERT:
       AddMaze(e);

@@ -56,7 +56,7 @@ class Session : public EditorTest {
 
 std::string SessionScript() {
   std::string s =
-      "@200 Insert\n+200 Esc\n+200 Home\n"  // a blank frame, moved to the front
+      "@200 Insert\n+200 Esc\n+200 key 7700\n"  // a blank frame, moved to the front (Ctrl+Home)
       "+100 drag " +
       Cell(3, 2) + " " + Cell(3, 8) +
       "\n"  // a wall across row 3
@@ -207,6 +207,28 @@ std::string TitleOf(const fs::path& source) {
   std::string line;
   std::getline(in, line);
   return line;
+}
+
+TEST_F(Session, HomeAndEndGoToTheEndsAndCtrlMovesTheMaze) {
+  const std::vector<levels::Maze> mazes = ThreeMazes();
+  WriteFile(dir_ / "levels.dat", Packed(mazes));
+  RunEditorScript("@10 End\n");
+  EXPECT_TRUE(ShowsText(2, 2, 14, "3"));
+  EXPECT_TRUE(ShowsText(88, 2, 11, "Maze 3"));
+  RunEditorScript("@10 End\n+10 Home\n");
+  EXPECT_TRUE(ShowsText(2, 2, 14, "1"));
+  EXPECT_TRUE(ShowsText(88, 2, 11, "Maze 1"));
+  // Nothing moved: the editor leaves at once.
+  RunEditorScript("@10 End\n+10 Home\n+10 Esc\n", true);
+  // The last maze to the front (Ctrl+End, Ctrl+Home), the new first one place on (Ctrl+PgDn).
+  RunEditorScript("@10 End\n+10 key 7700\n+10 key 7600\n+10 F2\n+10 Esc\n", true);
+  EXPECT_EQ(ReadFile(dir_ / "levels.dat"), Packed({mazes[0], mazes[2], mazes[1]}));
+  EXPECT_EQ(TitleOf(dir_ / "mazes" / "01-maze-1.txt"), "title: Maze 1");
+  EXPECT_EQ(TitleOf(dir_ / "mazes" / "02-maze-2.txt"), "title: Maze 2");
+  // A new maze is named by its place until the player names it.
+  RunEditorScript("@10 Insert\n+10 Esc\n+10 key 7700\n+10 F2\n+10 Esc\n", true);
+  EXPECT_EQ(TitleOf(dir_ / "mazes" / "01-1.txt"), "title: Лабиринт 1");
+  EXPECT_EQ(TitleOf(dir_ / "mazes" / "04-maze-4.txt"), "title: Maze 4");
 }
 
 // An imported file whose name holds a newline gives a title without one, and every source
