@@ -17,6 +17,7 @@
 #include "editor/document.h"
 #include "editor/editing.h"
 #include "editor/problems.h"
+#include "editor/recovery.h"
 #include "game/entry.h"
 #include "game/play.h"
 #include "platform/cp866.h"
@@ -73,6 +74,7 @@ constexpr uint8_t kReadyColor = 10;
 constexpr uint8_t kProblemColor = 12;
 constexpr uint8_t kCursorColor = 15;
 constexpr int16_t kStartTempo = 18;
+constexpr uint32_t kKeysOfThePlayDropMs = 700;
 
 constexpr auto kReady = CP866("готово к игре");
 constexpr auto kMirrorMark = CP866("З");
@@ -80,7 +82,9 @@ constexpr auto kPenMark = CP866("П");
 constexpr auto kTitlePrompt = CP866("Название:");
 constexpr auto kAskCopy = CP866("Новый лабиринт - копия этого?");
 constexpr auto kAskDelete = CP866("Удалить этот лабиринт?");
-constexpr auto kAskQuit = CP866("Изменения не сохранены.\nВыйти без сохранения?");
+constexpr auto kAskQuit = CP866(
+    "Изменения не сохранены.\nВыйти без сохранения?\n\n$Д$ или $Y$ - выйти,\nлюбая другая - "
+    "остаться");
 constexpr auto kAskSave = CP866("В лабиринтах есть ошибки.\nВсе равно сохранить?");
 constexpr auto kAskExportAll = CP866("Экспорт всех лабиринтов?");
 constexpr auto kSaved = CP866("сохранено");
@@ -98,6 +102,8 @@ constexpr auto kGameOver = CP866("игра окончена");
 constexpr auto kAborted = CP866("игра прервана");
 constexpr auto kUnread = CP866("файлы с ошибками: ");
 constexpr auto kNewTitle = CP866("Лабиринт ");  // with the maze's number
+constexpr auto kAskRecover = CP866("Найдена несохраненная работа.\nВернуть ее?");
+constexpr auto kRecovered = CP866("работа возвращена");
 constexpr auto kKeyPrompt = CP866("Нажмите клавишу...");
 constexpr auto kImportHeading = CP866("$И$мпорт: найденные ошибки");
 
@@ -150,6 +156,7 @@ struct Editor {
   int stroke_row = -1, stroke_col = -1;
   std::string title_draft;  // while the title is edited
   bool editing_title = false;
+  std::vector<Maze> kept;  // the mazes as the recovery file (or the files, when none) hold them
 
   Maze& maze() { return doc.mazes[current]; }
   const Maze& maze() const { return doc.mazes[current]; }
@@ -510,6 +517,8 @@ void Save(Editor& e) {
     return;
   }
   e.saved = e.doc.mazes;
+  DropRecovery(e.doc.folder);
+  e.kept = e.doc.mazes;
   Say(e, std::string(kSaved.c_str()) + ": " + std::to_string(e.doc.mazes.size()));
 }
 
@@ -588,13 +597,37 @@ void TestPlay(Editor& e) {
   PutMaze(e);
   const uint8_t result = ThisGame();
   EndLevel();
-  Clear_Buf();
-  DropPointer(e);
   Say(e,
       result == GAME_CLEARED ? kCleared.c_str()
       : result == GAME_OVER  ? kGameOver.c_str()
                              : kAborted.c_str(),
       result == GAME_CLEARED ? kReadyColor : kHighColor);
+  // A game that ends by itself finds the player still playing: the keys meant for it (Esc, then
+  // Enter to leave) are dropped, those typed until the editor is seen too.
+  DrawScreen(e);
+  platform::Delay(kKeysOfThePlayDropMs);
+  Clear_Buf();
+  DropPointer(e);
+}
+
+// Leaving without saving takes a key of its own, never Enter, the yes of every other question.
+bool AskToLeave() {
+  int16_t lines = 0;
+  const int16_t width = static_cast<int16_t>(seglen(kAskQuit, &lines) * 8 + 12);
+  const auto height = static_cast<int16_t>(lines * 12 + 8);
+  const auto x1 = static_cast<int16_t>((320 - width) / 2),
+             y1 = static_cast<int16_t>((200 - height) / 2);
+  Window(x1, y1, static_cast<int16_t>(x1 + width - 6), static_cast<int16_t>(y1 + height - 6),
+         kHighColor, 0);
+  Print(static_cast<int16_t>(x1 + 4), static_cast<int16_t>(y1 + 4), kHighColor, kLabelColor,
+        kAskQuit);
+  Clear_Buf();
+  const uint16_t key = Get_Key();
+  // "Д" or "Y", and the same keys in the other layout ("L", "Н").
+  for (const char32_t yes : {U'Д', U'д', U'Н', U'н', U'Y', U'y', U'L', U'l'}) {
+    if (key == (yes < 0x80 ? yes : cp866::FromCodePoint(yes))) return true;
+  }
+  return false;
 }
 
 // Returns false when the editor is to end.
@@ -686,7 +719,7 @@ bool HandleKey(Editor& e, uint16_t key) {
       ++e.colour_shift;
       break;
     case KEY_ESC:
-      return e.doc.mazes != e.saved && Ask(kAskQuit) != 1;
+      return e.doc.mazes != e.saved && !AskToLeave();
     default:
       break;
   }
@@ -786,6 +819,34 @@ std::string ReadColourSets(const fs::path& file) {
   return bytes;
 }
 
+// After every change the work is kept beside the sources; once it is saved again (or undone to
+// what was saved) the kept copy goes.
+void KeepWork(Editor& e) {
+  if (e.doc.mazes == e.kept) return;
+  if (e.doc.mazes == e.saved) {
+    DropRecovery(e.doc.folder);
+  } else if (!KeepRecovery(e.doc.folder, e.doc.mazes, e.current)) {
+    std::fprintf(stderr, "vorbalix-edit: cannot keep the work in %s\n",
+                 RecoveryFile(e.doc.folder).c_str());
+  }
+  e.kept = e.doc.mazes;
+}
+
+// Work kept by an editor that did not end cleanly: offered back, as a change that can be undone.
+void OfferRecovery(Editor& e) {
+  std::vector<Maze> mazes;
+  size_t current = 0;
+  if (!ReadRecovery(e.doc.folder, &mazes, &current) || mazes == e.doc.mazes) return;
+  DrawScreen(e);
+  if (Ask(kAskRecover) != 1) return;
+  Snapshot before = Now(e);
+  e.doc.mazes = std::move(mazes);
+  e.current = current;
+  e.kept = e.doc.mazes;
+  Commit(e, std::move(before));
+  Say(e, kRecovered.c_str(), kHighColor);
+}
+
 }  // namespace
 
 void RunEditor(const Places& places) {
@@ -806,14 +867,23 @@ void RunEditor(const Places& places) {
     Say(e, std::string(kUnread.c_str()) + std::to_string(notes.size()), kProblemColor);
   }
   e.colour_sets = ReadColourSets(places.game_dir / "colors.dat");
+  e.kept = e.doc.mazes;
+  OfferRecovery(e);
   for (;;) {
     DrawScreen(e);
     platform::WaitForInput();
     bool go_on = true;
-    while (go_on && Hit_Key()) go_on = HandleKey(e, Get_Key());
+    while (go_on && Hit_Key()) {
+      go_on = HandleKey(e, Get_Key());
+      if (go_on) KeepWork(e);
+    }
     if (!go_on) break;
     while (platform::PointerWaiting()) HandlePointer(e, platform::ReadPointer());
+    KeepWork(e);
   }
+  // A clean exit: nothing changed since the last save (or the player chose to leave without
+  // saving, when the kept work stays to be offered back once more).
+  if (e.doc.mazes == e.saved) DropRecovery(e.doc.folder);
   savemode(0);
 }
 

@@ -82,7 +82,7 @@ std::string SessionScript() {
   // Test play: after the count-down the hero runs left; Esc and Enter abandon the game.
   s += "+100 F5\n+3500 Left\n+1000 shot play1.raw\n+300 shot play2.raw\n";
   s += "+100 Esc\n+300 Enter\n+500 shot back.raw\n";
-  s += "+100 F2\n+100 shot saved.raw\n+100 Esc\n";
+  s += "+1000 F2\n+100 shot saved.raw\n+100 Esc\n";
   return s;
 }
 
@@ -141,19 +141,51 @@ TEST_F(Session, BuildBreakMendUndoPlaySaveThenPlayInTheGame) {
   EXPECT_TRUE(rows(game, 13, 16) == rows(edited, 13, 16));
 }
 
-TEST_F(Session, LeavingWithChangesAsksFirst) {
+// Leaving without saving takes Д or Y (in either layout); Esc, Enter (the yes of every other
+// question) and any other key stay.
+TEST_F(Session, LeavingWithChangesTakesAKeyOfItsOwn) {
   Furnish();
-  // A wall on a dot, Esc, and Esc again to the question: the editor goes on; then Esc and Enter
-  // leave.
-  WriteFile(dir_ / "leave.txt", "@200 click " + Cell(1, 2) +
-                                    "\n+100 Esc\n+200 Esc\n+200 shot stay.raw\n+100 Esc\n" +
-                                    "+200 Enter\n+200 shot gone.raw\n");
-  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir . --script leave.txt"), 0);
-  EXPECT_TRUE(fs::exists(dir_ / "stay.raw"));
-  // The second shot is never taken: the editor had ended, and nothing was saved.
-  EXPECT_FALSE(fs::exists(dir_ / "gone.raw"));
-  EXPECT_EQ(ReadFile(dir_ / "levels.dat"), ReadFile(kData / "levels.dat"));
-  EXPECT_FALSE(fs::exists(dir_ / "levels.dat.bak"));
+  const struct {
+    const char* answer;
+    bool leaves;
+  } answers[] = {{"Esc", false},  {"Enter", false}, {"Space", false},
+                 {"\"д\"", true}, {"y", true},      {"L", true}};
+  for (const auto& a : answers) {
+    fs::remove(dir_ / "stay.raw");
+    fs::remove_all(dir_ / "mazes");  // and the work the last run kept
+    WriteFile(dir_ / "leave.txt", "@200 click " + Cell(1, 2) + "\n+100 Esc\n+200 " + a.answer +
+                                      "\n+200 shot stay.raw\n");
+    ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir . --script leave.txt"), 0);
+    // The shot is taken only while the editor still runs.
+    EXPECT_EQ(fs::exists(dir_ / "stay.raw"), !a.leaves) << a.answer;
+    EXPECT_EQ(ReadFile(dir_ / "levels.dat"), ReadFile(kData / "levels.dat"));
+    EXPECT_FALSE(fs::exists(dir_ / "levels.dat.bak"));
+  }
+}
+
+// A test game that ends by itself (the last dot eaten) finds the player still playing: the Esc
+// and Enter meant to leave the game never reach the editor.
+TEST_F(Session, KeysMeantForAnEndedTestGameNeverReachTheEditor) {
+  Furnish();
+  std::string source = ReadFile(fs::path(VORBALIX_SOURCE_DIR) / "data/levels/01-first-steps.txt");
+  std::replace(source.begin(), source.end(), '.', ' ');
+  std::replace(source.begin(), source.end(), 'o', ' ');
+  const size_t row9 = [&] {
+    size_t at = 0;
+    for (int line = 0; line < 10; ++line) at = source.find('\n', at) + 1;
+    return at;
+  }();
+  source[row9 + 10] = '.';  // the one dot, left of the hero's start
+  fs::create_directories(dir_ / "mazes");
+  WriteFile(dir_ / "mazes" / "01-one-dot.txt", source);
+  // The game is over some 750 ms after the hero sets off.
+  WriteFile(dir_ / "play.txt", "@200 click " + Cell(1, 2) +
+                                   "\n+100 F5\n+3500 Left\n+900 Esc\n+200 Enter\n"
+                                   "+1500 shot after.raw\n");
+  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir . --script play.txt"), 0);
+  ASSERT_TRUE(fs::exists(dir_ / "after.raw"));
+  Show("after.raw");
+  EXPECT_TRUE(ShowsText(88, 2, 10, CP866("лабиринт пройден!")));
 }
 
 // A FOLDER on the command line holds the sources (taken from where the program started), the
