@@ -282,5 +282,26 @@ TEST_F(Session, TitlesFromImportedFileNamesAreCleaned) {
   EXPECT_EQ(TitleOf(dir_ / "mazes" / "02-their-mazes-1.txt"), "title: their mazes 1");
 }
 
+TEST_F(Session, HelpListsTheEditorsKeysAndWhereMakesNothing) {
+  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --help"), 0);
+  const std::string help = ReadFile(dir_ / "out.txt");
+  for (const char* key : {"Ctrl+Z", "Ctrl+Home", "F5 plays", "Home and End", "Д or Y"}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+  }
+  EXPECT_EQ(help.find("bomb"), std::string::npos);
+  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --where"), 0);
+  const std::string where = ReadFile(dir_ / "out.txt");
+  EXPECT_NE(where.find("maze folder:    " + (dir_ / ".local/share/vorbalix/mazes").string()),
+            std::string::npos)
+      << where;
+  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --where my-mazes"), 0);
+  EXPECT_NE(ReadFile(dir_ / "out.txt").find("maze folder:    " + (dir_ / "my-mazes").string()),
+            std::string::npos);
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "out.txt" || name == "err.txt") << name;
+  }
+}
+
 }  // namespace
 }  // namespace vorbalix::testing
