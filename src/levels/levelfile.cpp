@@ -490,6 +490,29 @@ std::string CleanTitle(std::string_view title) {
   return clean;
 }
 
+std::string LatinLetters(std::string_view title) {
+  // а б в г д е ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я, in the order of the code
+  // points.
+  static constexpr std::array<const char*, 32> kLatin = {
+      "a", "b", "v", "g", "d", "e",  "zh", "z",  "i",  "y",    "k", "l", "m", "n", "o",  "p",
+      "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "shch", "",  "y", "",  "e", "yu", "ya"};
+  std::string latin;
+  for (size_t i = 0; i < title.size();) {
+    const size_t at = i;
+    const char32_t c = cp866::DecodeUtf8(title, i);
+    if (c >= U'А' && c <= U'Я') {
+      latin += kLatin[c - U'А'];
+    } else if (c >= U'а' && c <= U'я') {
+      latin += kLatin[c - U'а'];
+    } else if (c == U'Ё' || c == U'ё') {
+      latin += "e";
+    } else {
+      latin.append(title.substr(at, i - at));
+    }
+  }
+  return latin;
+}
+
 bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* problems) {
   SourceLines lines;
   return ParseSource(text, maze, problems, &lines);

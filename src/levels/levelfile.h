@@ -32,6 +32,10 @@ constexpr size_t kMaxTitleLetters = 64;
 // spaces at either end, at most kMaxTitleLetters letters. Cleaning a clean title changes nothing.
 std::string CleanTitle(std::string_view title);
 
+// The title with its Cyrillic letters in Latin ones, lower case ("Первые шаги": "pervye shagi"),
+// for the names of the files it is kept in; every other character as it is.
+std::string LatinLetters(std::string_view title);
+
 // The family of rules a problem breaks, so that a program can name it in its own words.
 enum class Rule : uint8_t {
   kOther,

@@ -124,7 +124,7 @@ TEST_F(Session, BuildBreakMendUndoPlaySaveThenPlayInTheGame) {
   for (int col = 3; col <= 7; ++col) EXPECT_TRUE(levels::IsWallPiece(At(saved, 0, 12, col)));
   EXPECT_EQ(At(saved, 0, 1, 1), CELL_PILL);
   EXPECT_EQ(At(saved, 0, 5, 11), CELL_EMPTY);
-  const std::string source = ReadFile(dir_ / "mazes" / "01-maze.txt");
+  const std::string source = ReadFile(dir_ / "mazes" / "01-moy-pervyy.txt");
   EXPECT_EQ(source.substr(0, source.find('\n')), "title: Мой первый");
   EXPECT_EQ(RunIn(dir_, "'" VORBALIX_LEVELS_TOOL "' check levels.dat"), 0);
 
@@ -167,7 +167,7 @@ TEST_F(Session, LeavingWithChangesTakesAKeyOfItsOwn) {
 // and Enter meant to leave the game never reach the editor.
 TEST_F(Session, KeysMeantForAnEndedTestGameNeverReachTheEditor) {
   Furnish();
-  std::string source = ReadFile(fs::path(VORBALIX_SOURCE_DIR) / "data/levels/01-first-steps.txt");
+  std::string source = ReadFile(fs::path(VORBALIX_SOURCE_DIR) / "data/levels/01-pervye-shagi.txt");
   std::replace(source.begin(), source.end(), '.', ' ');
   std::replace(source.begin(), source.end(), 'o', ' ');
   const size_t row9 = [&] {
@@ -205,7 +205,7 @@ TEST_F(Session, FolderArgumentAndARecordingThatReplaysTheSession) {
                         "' --headless --dir game --script edit.txt --record rec.txt my-mazes"),
             0)
       << ReadFile(dir_ / "err.txt");
-  EXPECT_TRUE(fs::exists(dir_ / "my-mazes" / "01-first-steps.txt"));
+  EXPECT_TRUE(fs::exists(dir_ / "my-mazes" / "01-pervye-shagi.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "game" / "mazes"));
   const std::string saved = ReadFile(dir_ / "game" / "levels.dat");
   EXPECT_EQ(ReadFile(dir_ / "game" / "levels.dat.bak"), shipped);
@@ -259,7 +259,7 @@ TEST_F(Session, HomeAndEndGoToTheEndsAndCtrlMovesTheMaze) {
   EXPECT_EQ(TitleOf(dir_ / "mazes" / "02-maze-2.txt"), "title: Maze 2");
   // A new maze is named by its place until the player names it.
   RunEditorScript("@10 Insert\n+10 Esc\n+10 key 7700\n+10 F2\n+10 Esc\n", true);
-  EXPECT_EQ(TitleOf(dir_ / "mazes" / "01-1.txt"), "title: Лабиринт 1");
+  EXPECT_EQ(TitleOf(dir_ / "mazes" / "01-labirint-1.txt"), "title: Лабиринт 1");
   EXPECT_EQ(TitleOf(dir_ / "mazes" / "04-maze-4.txt"), "title: Maze 4");
 }
 

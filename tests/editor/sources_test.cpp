@@ -24,7 +24,7 @@ std::string ReadText(const fs::path& file) {
 }
 
 std::string Shipped() {
-  return ReadText(fs::path(VORBALIX_SOURCE_DIR) / "data/levels/01-first-steps.txt");
+  return ReadText(fs::path(VORBALIX_SOURCE_DIR) / "data/levels/01-pervye-shagi.txt");
 }
 
 // The source with its title line replaced.
