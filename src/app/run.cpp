@@ -171,10 +171,10 @@ int RunFamily(int argc, char** argv, const Program& program,
   }
   const GameDirPlaces places = DefaultPlaces();
   if (options.where) {
-    std::fputs(WhereText(GameDirFor(options.dir, places), SettingsFileFor(options),
-                         DataDirInUse(places.sources))
-                   .c_str(),
-               stdout);
+    const std::filesystem::path game_dir = GameDirFor(options.dir, places);
+    std::string text = WhereText(game_dir, SettingsFileFor(options), DataDirInUse(places.sources));
+    if (program.where) text += program.where(options, game_dir);
+    std::fputs(text.c_str(), stdout);
     return 0;
   }
   // Before the game directory: a relative --config is the player's, from where they started.
