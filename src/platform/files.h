@@ -21,6 +21,13 @@ std::FILE* OpenFile(const char* name, FileAccess access);
 std::FILE* OpenFileOnDisk(const char* name, FileAccess access);
 extern std::FILE* (*FileOpener)(const char* name, FileAccess access);
 
+// The fsync behind every sync of the game's files (WriteNewFile, WriteFileSafely, SyncFd); a
+// test may put in one that fails as a worn disk does (EIO).
+extern int (*FileSyncer)(int fd);
+
+// Writes what the system holds of `fd` through to the disk; false with errno set on failure.
+bool SyncFd(int fd);
+
 // Puts `size` bytes as the whole new content of `name`: a temporary file beside it (NAME.tmp,
 // made exclusively), written and synced, renamed over the old name, the directory synced. An
 // existing file keeps its mode (600 stays 600); a new one gets 0666 less the umask. A symbolic

@@ -234,7 +234,7 @@ bool SyncFile(FILE* stream) {
   if (stream == nullptr) return false;
   const bool flushed = std::fflush(stream) == 0;
   const int error = errno;
-  const bool synced = fsync(fileno(stream)) == 0;
+  const bool synced = platform::SyncFd(fileno(stream));
   if (!flushed) errno = error;  // the first failure is the one to tell
   return synced && flushed;
 }

@@ -53,7 +53,7 @@ bool CopyIntoNewFile(int source, const std::string& name, mode_t mode, size_t li
     ok = n > 0 && platform::WriteAll(fd, chunk, static_cast<size_t>(n));
     if (ok) limit -= static_cast<size_t>(n);
   }
-  ok = ok && fsync(fd) == 0;
+  ok = ok && platform::SyncFd(fd);
   close(fd);
   if (!ok) {
     unlink(name.c_str());

@@ -75,6 +75,22 @@ bool WriteTableInPlace() {
 // The entries this game put into Best that are not yet on disk, oldest first.
 std::vector<ScoreEntry> Pending;
 
+bool SameEntry(const ScoreEntry& a, const ScoreEntry& b) {
+  return std::strncmp(a.PlayerName, b.PlayerName, sizeof a.PlayerName) == 0 &&
+         a.Points == b.Points && a.LevelReached == b.LevelReached && a.Day == b.Day &&
+         a.Month == b.Month && a.Year == b.Year;
+}
+
+// A write whose sync failed may still have reached the file: a pending entry already in the
+// table read from disk is not put in again. Each entry on disk stands for one pending entry
+// (`found` marks those taken), so two equal entries of this game both stay.
+bool FindOnce(const ScoreEntry* table, bool* found, const ScoreEntry& entry) {
+  for (int k = 0; k < kBestCount; ++k) {
+    if (!found[k] && SameEntry(table[k], entry)) return found[k] = true;
+  }
+  return false;
+}
+
 // Another game in the same directory may have written the table since this one read it: the
 // table on disk is read again and this game's new entries go into it, each at its place.
 void TakeInTheTableOnDisk() {
@@ -85,7 +101,9 @@ void TakeInTheTableOnDisk() {
   }
   ScoreEntry table[kBestCount] = {};
   for (int k = 0; k < kBestCount; ++k) table[k] = UnpackScoreEntry(bytes + kScoreRecordBytes * k);
+  bool found[kBestCount] = {};
   for (const ScoreEntry& entry : Pending) {
+    if (FindOnce(table, found, entry)) continue;
     int i = 0;
     while (i < kBestCount && table[i].Points > entry.Points) ++i;
     if (i == kBestCount) continue;

@@ -81,6 +81,27 @@ TEST_F(FilesTest, AFailedReplacementKeepsTheOldContentAndNoTemporaryFile) {
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+// A disk that cannot sync: nothing counts as written, and nothing half-made is left behind.
+TEST_F(FilesTest, AFailedSyncFailsTheWriteAndLeavesTheOldContent) {
+  const std::string file = Path("top.dat");
+  Write(file, "old");
+  FileSyncer = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  const bool replaced = WriteFileSafely(file.c_str(), "new", 3);
+  const int replace_error = errno;
+  const bool made = WriteNewFile(Path("new").c_str(), "new", 3);
+  const int make_error = errno;
+  FileSyncer = fsync;
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(replace_error, EIO);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(make_error, EIO);
+  EXPECT_EQ(Read(file), "old");
+  EXPECT_EQ(Entries(), 1u);
+}
+
 TEST_F(FilesTest, TheHookSeesTheNewContentBesideTheOldFile) {
   static std::string seen_old;
   static std::string seen_temp;

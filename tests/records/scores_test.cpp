@@ -313,6 +313,34 @@ TEST_F(ScoreTable, AFailedNameEntryIsToldOnScreenAndOnStderr) {
   EXPECT_EQ(ReadBytes("top.dat"), before);
 }
 
+int SyncFails(int) {
+  errno = EIO;
+  return -1;
+}
+
+// fsync fails as on a worn disk: the first entry reaches top.dat but cannot be confirmed, so it
+// stays pending; the next name entry finds it on disk and puts it in only once.
+TEST_F(ScoreTable, AFailedSyncNeverMakesALaterEntryRepeatOne) {
+  OpenFiles();
+  WritePicture("best.dat");
+  platform::FileSyncer = SyncFails;
+  Party.Score = 10;
+  Keys({Char('N'), kEnter});
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(RunToEnd([] { WriteScoreTable(); })) << "\"Таблица не записана!\" waits for a key";
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Input/output error"), std::string::npos);
+  EXPECT_STREQ(TopDat()[0].PlayerName, "N");
+  platform::FileSyncer = fsync;
+  Party.Score = 5;
+  Keys({Char('M'), kEnter});
+  WriteScoreTable();
+  std::vector<std::string> names;
+  for (const ScoreEntry& entry : TopDat()) names.emplace_back(entry.PlayerName);
+  names.resize(3);
+  EXPECT_EQ(names, (std::vector<std::string>{"N", "M", "Vorbalix   "}));
+  EXPECT_EQ(Names()[1], "M");
+}
+
 TEST_F(ScoreTable, KilledWhileTheTableIsWrittenLeavesTheOldTable) {
   OpenFiles();
   const Bytes before = ReadBytes("top.dat");
