@@ -78,7 +78,7 @@ bool AloneInTheDirectory() {
   if (!alone) {
     Say("another game is running in this directory; the scores and saves of both are kept");
   }
-  flock(DirectoryLock, LOCK_SH);
+  flock(DirectoryLock, LOCK_SH | LOCK_NB);  // a directory someone keeps locked is played unlocked
   return alone;
 }
 

@@ -5,16 +5,19 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "platform/machine.h"
 #include "records/datafiles.h"
 
 namespace vorbalix {
@@ -141,22 +144,41 @@ bool KeepDamagedCopy(const char* name) {
   return kept;
 }
 
-bool LockFile(FILE*& stream, const char* name) {
+namespace {
+
+// flock without waiting, tried again every few milliseconds of real time until `deadline`: a
+// lock held by another process (another game, or anything else) never hangs the game, and a
+// stop request (SIGTERM, a closed window) ends the wait at once.
+Locked TakeLock(int fd, std::chrono::steady_clock::time_point deadline) {
+  constexpr timespec kPoll{0, 20'000'000};
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return Locked::kYes;
+    if (errno != EWOULDBLOCK && errno != EINTR) return Locked::kNoLocks;
+    if (platform::StopRequested() || std::chrono::steady_clock::now() >= deadline) {
+      return Locked::kBusy;
+    }
+    nanosleep(&kPoll, nullptr);  // a signal cuts it short, and the loop looks again
+  }
+}
+
+}  // namespace
+
+Locked LockFile(FILE*& stream, const char* name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
   for (int tries = 0; stream != nullptr && tries < 100; ++tries) {
     const int fd = fileno(stream);
-    int locked = -1;
-    while (fd >= 0 && (locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) return false;
+    if (fd < 0) return Locked::kNoLocks;  // a stream without a descriptor has nothing to lock
+    const Locked locked = TakeLock(fd, deadline);
+    if (locked != Locked::kYes) return locked;
     struct stat held {
     }, named{};
     const bool same = fstat(fd, &held) == 0 && lstat(name, &named) == 0 &&
                       held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-    if (same) return true;
+    if (same) return Locked::kYes;
     std::fclose(stream);  // the lock on the replaced file goes with it
     stream = platform::OpenFile(name, platform::FileAccess::kUpdate);
   }
-  return false;
+  return Locked::kBusy;
 }
 
 void UnlockFile(FILE* stream) {
@@ -189,7 +211,10 @@ void RecoverJournal(const char* games_name) {
   if (lstat(kJournalName, &info) != 0) return;
   // A game saving in the same directory holds the lock while its journal is there.
   FILE* games = platform::OpenFile(games_name, platform::FileAccess::kUpdate);
-  if (games != nullptr) LockFile(games, games_name);
+  if (games != nullptr && LockFile(games, games_name) == Locked::kBusy) {
+    if (games != nullptr) std::fclose(games);  // its journal, in the making: left to its game
+    return;
+  }
   std::vector<uint8_t> journal;
   const bool read = ReadWholeFile(kJournalName, journal, kJournalBytes);
   const int slot = read ? CheckJournal(journal) : -1;

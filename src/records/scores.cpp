@@ -140,19 +140,21 @@ bool SaveScoreTable(int16_t row) {
   if (Pending.empty()) Pending.push_back(Best[row]);
   Pending.back() = Best[row];
   errno = EBADF;  // no stream: top.dat could not be opened again after its last replacement
-  if (fScore != nullptr) LockFile(fScore, kScoreName);
+  const Locked locked = fScore != nullptr ? LockFile(fScore, kScoreName) : Locked::kBusy;
+  if (fScore != nullptr && locked == Locked::kBusy) errno = EWOULDBLOCK;
   bool saved = false;
-  if (fScore != nullptr) {
+  if (locked != Locked::kBusy) {
     TakeInTheTableOnDisk();
     saved = WriteTable();
   }
   const int error = errno;
-  UnlockFile(fScore);
+  if (locked == Locked::kYes) UnlockFile(fScore);
   if (saved) {
     Pending.clear();
   } else {
+    // The entry stays pending: the next name entry of this run puts it in.
     std::fprintf(stderr, "vorbalix: the score table could not be written to %s: %s\n", kScoreName,
-                 std::strerror(error));
+                 error == EWOULDBLOCK ? "another program holds its lock" : std::strerror(error));
   }
   return saved;
 }

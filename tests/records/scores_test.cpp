@@ -3,6 +3,9 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/cp866.h"
 #include "records_fixture.h"
 
@@ -262,6 +265,107 @@ TEST_F(ScoreTable, NameEntryWaitsWhileAnotherGameWritesTheTable) {
   EXPECT_EQ(disk[0].PlayerName[0], 'T');
   EXPECT_EQ(disk[0].Points, 800u);
   EXPECT_STREQ(disk[1].PlayerName, "D");
+}
+
+// Another program takes the lock on top.dat and keeps it; kill() lets it go.
+class LockHolder {
+ public:
+  explicit LockHolder(const char* name) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(name, O_RDWR);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
+      (void)!write(ready[1], "x", 1);
+      for (;;) pause();
+    }
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~LockHolder() { Release(); }
+  void Kill() const { kill(pid_, SIGKILL); }
+  void Release() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The lock stays taken: the name entry gives up after about two seconds, tells the player, and
+// the entry stays pending until a later name entry of the same run can write it.
+TEST_F(ScoreTable, ALockHeldElsewhereIsWaitedForABoundedTimeAndTheEntryKept) {
+  OpenFiles();
+  WritePicture("best.dat");
+  const Bytes before = ReadBytes("top.dat");
+  static LockHolder* holder = nullptr;
+  LockHolder held("top.dat");
+  holder = &held;
+  const int status = InChild([] {
+    alarm(20);  // a name entry that hangs on the lock fails here rather than hanging the test
+    Party.Score = 300;
+    machine().PushKey(Char('L'));
+    machine().PushKey(kEnter);
+    ::testing::internal::CaptureStderr();
+    const double start = Seconds();
+    const bool waited = RunToEnd([] { WriteScoreTable(); });
+    const double took = Seconds() - start;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (!waited || !ShowsText(78, 87, 14, 11, CP866("Таблица не записана!").c_str())) return 1;
+    if (took < 1.5 || took > 4) return 2;
+    if (said.find("holds its lock") == std::string::npos) return 3;
+    if (TopDat()[0].Points != 0) return 4;
+    holder->Kill();  // the other program ends: its lock goes with it
+    Party.Score = 100;
+    machine().PushKey(Char('K'));
+    machine().PushKey(kEnter);
+    WriteScoreTable();
+    const std::vector<ScoreEntry> disk = TopDat();
+    const bool both = std::string(disk[0].PlayerName) == "L" && disk[0].Points == 300 &&
+                      std::string(disk[1].PlayerName) == "K" && disk[2].Points == 0;
+    return both ? 0 : 5;
+  });
+  EXPECT_EQ(status, 0) << "1: not told on screen, 2: not about 2 s, 3: not on stderr, "
+                          "4: written all the same, 5: the pending entry was not written later";
+  held.Release();
+  EXPECT_NE(ReadBytes("top.dat"), before);
+}
+
+// The window closes (or SIGTERM comes) while the lock is held elsewhere: the run ends at once.
+TEST_F(ScoreTable, AStopDuringALockHeldElsewhereEndsTheRunAtOnce) {
+  OpenFiles();
+  WritePicture("best.dat");
+  LockHolder holder("top.dat");
+  const int status = InChild([] {
+    alarm(20);
+    Party.Score = 300;
+    machine().PushKey(Char('S'));
+    machine().PushKey(kEnter);
+    std::thread stop([] {
+      usleep(300 * 1000);
+      platform::RequestStop();
+    });
+    const double start = Seconds();
+    ::testing::internal::CaptureStderr();
+    const bool ended = RunToEnd([] { WriteScoreTable(); });
+    ::testing::internal::GetCapturedStderr();
+    const double took = Seconds() - start;
+    stop.join();
+    if (!ended) return 1;
+    return took < 1 ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << "1: the run did not end, 2: not at once";
 }
 
 // top.dat on a full disk: no new file can be made, and writing in place fails too.
