@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -81,6 +83,38 @@ bool WriteSlotInPlace(FILE* games, int slot, const uint8_t* bytes503) {
   if (std::fseek(games, long{kSlotBytes} * slot, SEEK_SET) != 0) return false;
   const bool written = std::fwrite(bytes503, 1, kSlotBytes, games) == size_t{kSlotBytes};
   return SyncFile(games) && written;
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// True when only this user (or root) can change what `dir` holds: it belongs to one of them
+// and no one else may write it, and each directory above it belongs to one of them and is
+// either not writable by others or sticky (as /tmp is: others cannot move what is not theirs).
+bool OnlyThePlayerCanChange(const std::string& dir, std::string* why) {
+  char* real = realpath(dir.c_str(), nullptr);
+  if (real == nullptr) {
+    *why = dir + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  std::string path = real;
+  std::free(real);
+  const uid_t me = geteuid();
+  for (bool holder = true;; holder = false) {
+    struct stat info {};
+    const bool known = stat(path.c_str(), &info) == 0;
+    const bool owned = known && (info.st_uid == me || info.st_uid == 0);
+    const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (!owned || (others_write && (holder || (info.st_mode & S_ISVTX) == 0))) {
+      *why = path;
+      return false;
+    }
+    if (path == "/") return true;
+    path = ParentOf(path);
+  }
 }
 
 }  // namespace
@@ -183,6 +217,33 @@ Locked LockFile(FILE*& stream, const char* name) {
 
 void UnlockFile(FILE* stream) {
   if (stream != nullptr && fileno(stream) >= 0) flock(fileno(stream), LOCK_UN);
+}
+
+bool FollowPlayersLink(const char* name, std::string* place, std::string* why) {
+  *place = name;
+  std::string path = name;
+  for (int hops = 0; hops < 8; ++hops) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (!OnlyThePlayerCanChange(ParentOf(path), why)) return false;
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) {
+      *why = path + " (" + std::strerror(errno) + ")";
+      return false;
+    }
+    target[n] = 0;
+    path = target[0] == '/' ? std::string(target) : ParentOf(path) + "/" + target;
+  }
+  if (path == name) return true;  // not a link
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    *why = path + " (too many links)";
+    return false;
+  }
+  if (!OnlyThePlayerCanChange(ParentOf(path), why)) return false;
+  *place = path;
+  return true;
 }
 
 bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "records/savedgames.h"
 
@@ -55,6 +56,14 @@ enum class Locked : uint8_t {
 // new file first (null when that fails: kBusy).
 Locked LockFile(FILE*& stream, const char* name);
 void UnlockFile(FILE* stream);
+
+// Where a data file named `name` is kept. Not a link: `name` itself. A symbolic link (or a
+// chain of them) is followed only where no one but this user (or root) can change it: the
+// directory of the link and of every link and target on the way are writable by no one else,
+// and neither can others move them. Then `place` is the target's path (which may not exist
+// yet) and the result true. Otherwise false, with `place` left as `name` and `why` naming
+// the directory that others can write (or what could not be looked at).
+bool FollowPlayersLink(const char* name, std::string* place, std::string* why);
 
 // Writes one slot of games.dat in place at offset kSlotBytes x slot, behind a journal.
 bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503);

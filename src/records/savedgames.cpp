@@ -227,7 +227,7 @@ void SaveGame(int16_t slot) {
   uint8_t bytes[kSlotBytes];
   PackGameSlot(record, bytes);
   // One save at a time among the games in this directory: the journal's name is shared.
-  const Locked locked = LockFile(fGames, kGamesName);
+  const Locked locked = LockFile(fGames, GamesPath());
   errno = EWOULDBLOCK;
   const bool saved = locked != Locked::kBusy && WriteSlotJournaled(fGames, slot, bytes);
   const int error = errno;
@@ -244,7 +244,7 @@ uint8_t LoadGame(int16_t slot) {
   if (slot < 0 || slot >= kSlots || fGames == nullptr) return 0;
   uint8_t bytes[kSlotBytes];
   // Never half of a slot another game is saving: a slot that stays locked is not read.
-  const Locked locked = LockFile(fGames, kGamesName);
+  const Locked locked = LockFile(fGames, GamesPath());
   const bool read = locked != Locked::kBusy &&
                     std::fseek(fGames, long{kSlotBytes} * slot, SEEK_SET) == 0 &&
                     std::fread(bytes, 1, kSlotBytes, fGames) == static_cast<size_t>(kSlotBytes);

@@ -125,11 +125,11 @@ bool WriteTable() {
     }
   }
   PackTable(content.data());
-  if (!ReplaceFile(kScoreName, content.data(), content.size())) {
+  if (!ReplaceFile(ScorePath(), content.data(), content.size())) {
     return WriteTableInPlace();  // a directory we cannot write: the old way, still synced
   }
   std::fclose(fScore);  // the lock on the old file goes with it
-  fScore = platform::OpenFile(kScoreName, platform::FileAccess::kUpdate);
+  fScore = platform::OpenFile(ScorePath(), platform::FileAccess::kUpdate);
   return true;
 }
 
@@ -140,7 +140,7 @@ bool SaveScoreTable(int16_t row) {
   if (Pending.empty()) Pending.push_back(Best[row]);
   Pending.back() = Best[row];
   errno = EBADF;  // no stream: top.dat could not be opened again after its last replacement
-  const Locked locked = fScore != nullptr ? LockFile(fScore, kScoreName) : Locked::kBusy;
+  const Locked locked = fScore != nullptr ? LockFile(fScore, ScorePath()) : Locked::kBusy;
   if (fScore != nullptr && locked == Locked::kBusy) errno = EWOULDBLOCK;
   bool saved = false;
   if (locked != Locked::kBusy) {

@@ -171,23 +171,41 @@ TEST_F(ScoreTable, RunEndedDuringTheNameKeepsTheScoreWithTheNameSoFar) {
   EXPECT_EQ(disk[0].LevelReached, 2u);
 }
 
-// A top.dat planted as a link to a big file elsewhere: the name entry never reaches that file.
-TEST_F(ScoreTable, NameEntryNeverWritesThroughASymbolicLink) {
-  std::filesystem::create_directory("elsewhere");
-  const Bytes outside = Counting((1 << 20) + 240, 1);
-  WriteBytes("elsewhere/big", outside);
-  ASSERT_EQ(symlink("elsewhere/big", "top.dat"), 0);
-  ::testing::internal::CaptureStderr();
-  OpenFiles();
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("symbolic link"), std::string::npos);
-  WritePicture("best.dat");
-  Party.Score = 1234;
-  Keys({Char('B'), Char('o'), Char('b'), kEnter});
-  WriteScoreTable();
-  EXPECT_EQ(ReadBytes("elsewhere/big"), outside);
-  EXPECT_FALSE(std::filesystem::is_symlink("top.dat"));
-  ASSERT_EQ(TopDat().size(), 10u);
-  EXPECT_STREQ(TopDat()[0].PlayerName, "Bob");
+// top.dat as a link to a big file elsewhere: where only the player can change the way there,
+// the name entry writes the table into that file (the link stays, the bytes past the table
+// too); where others can write the game directory, the link is never followed.
+TEST_F(ScoreTable, NameEntryWritesThroughALinkOnlyWhereNoOneElseCanChangeIt) {
+  for (const bool others_can_write : {false, true}) {
+    SCOPED_TRACE(others_can_write ? "others can write the game directory" : "only the player");
+    ResetState();
+    CloseFiles();
+    std::filesystem::permissions(".", std::filesystem::perms::owner_all);
+    ClearDirectory();
+    std::filesystem::create_directory("elsewhere");
+    const Bytes outside = Counting((1 << 20) + 240, 1);
+    WriteBytes("elsewhere/big", outside);
+    ASSERT_EQ(symlink("elsewhere/big", "top.dat"), 0);
+    if (others_can_write) chmod(".", 0777);
+    ::testing::internal::CaptureStderr();
+    OpenFiles();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("symbolic link") != std::string::npos, others_can_write) << said;
+    EXPECT_EQ(ScoreFile, others_can_write ? 0 : 1);
+    WritePicture("best.dat");
+    Party.Score = 0xFFFFFFFF;  // above every number of the counting bytes
+    Keys({Char('B'), Char('o'), Char('b'), kEnter});
+    WriteScoreTable();
+    EXPECT_TRUE(std::filesystem::is_symlink("top.dat"));
+    const Bytes big = ReadBytes("elsewhere/big");
+    ASSERT_EQ(big.size(), outside.size());
+    EXPECT_EQ(Slice(big, 240, 1 << 20), Slice(outside, 240, 1 << 20));
+    if (others_can_write) {
+      EXPECT_EQ(big, outside);
+    } else {
+      EXPECT_STREQ(TopDat()[0].PlayerName, "Bob");
+      EXPECT_EQ(TopDat()[0].Points, 0xFFFFFFFFu);
+    }
+  }
 }
 
 // Two games in one directory, each with the table it read at its start: the one that names
