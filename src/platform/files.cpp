@@ -120,6 +120,17 @@ bool WriteFileSafely(const char* name, const void* data, size_t size, void (*bef
   return true;
 }
 
+bool CopyFileSafely(const char* from, const char* to, size_t limit) {
+  std::string bytes;
+  const ReadResult read = ReadFileCapped(from, limit, &bytes);
+  if (read != ReadResult::kRead) {
+    if (read == ReadResult::kMissing) errno = ENOENT;
+    if (read == ReadResult::kTooLarge) errno = EFBIG;
+    return false;
+  }
+  return WriteFileSafely(to, bytes.data(), bytes.size());
+}
+
 ReadResult ReadFileCapped(const char* name, size_t limit, std::string* out) {
   out->clear();
   const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -37,6 +37,12 @@ bool SyncFd(int fd);
 bool WriteFileSafely(const char* name, const void* data, size_t size,
                      void (*before_rename)() = nullptr);
 
+// Puts a copy of the regular file `from` (at most `limit` bytes; a symbolic link to one is
+// followed) as the whole content of `to`, as WriteFileSafely does: a copy cut short never
+// stands under `to`. False with errno set when `from` cannot be read whole (EFBIG: too
+// large) or `to` not written; `to` then holds what it held.
+bool CopyFileSafely(const char* from, const char* to, size_t limit);
+
 // Writes all `size` bytes to `fd`, going on after a signal; false with errno set otherwise.
 bool WriteAll(int fd, const void* data, size_t size);
 
