@@ -254,8 +254,15 @@ void Video::PresentToTexture(const uint8_t* frame, const uint8_t* palette6) {
 }
 
 void Video::ToggleFullscreen() {
-  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  const bool full = flags & SDL_WINDOW_FULLSCREEN;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Back in a window, SDL takes it to be as large as the screen until a window manager says
+  // otherwise, and without one none does: the picture would be laid out for the screen and
+  // cropped, and that size kept. The window gets its own size again.
+  if (full && (flags & SDL_WINDOW_MAXIMIZED) == 0) {
+    SDL_SetWindowSize(window_, g_window_state.width, g_window_state.height);
+  }
   WindowChanged();
 }
 
