@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/outputs.h"
+#include "platform/pacer.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pad.h"
