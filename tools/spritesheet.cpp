@@ -16,6 +16,7 @@
 
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
+#include "platform/colors.h"
 #include "screen/palette.h"
 
 namespace {
@@ -119,8 +120,7 @@ int main(int argc, char** argv) {
     for (int p = 0; p < vorbalix::kSpriteBytes; ++p) {
       uint8_t rgb[3];
       for (int c = 0; c < 3; ++c) {
-        const uint8_t v = palette[vorbalix::kBuiltSprites[s][p] * 3 + c] & 63;
-        rgb[c] = static_cast<uint8_t>((v << 2) | (v >> 4));
+        rgb[c] = platform::EightBit(palette[vorbalix::kBuiltSprites[s][p] * 3 + c]);
       }
       image.Fill(px + (p % vorbalix::kSpriteWidth) * scale,
                  py + (p / vorbalix::kSpriteWidth) * scale, scale, scale, rgb);

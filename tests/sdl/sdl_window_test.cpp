@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/colors.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/sdl/sdl_backend.h"
@@ -260,7 +261,7 @@ void ExpectWholeWindow(const Capture& window, int blocks, bool cyan, Aspect aspe
   std::memcpy(palette, kEchoPalette, sizeof kEchoPalette);
   if (cyan) palette[3] = 0, palette[4] = 63, palette[5] = 63;
   uint32_t argb[256];
-  PaletteToArgb(palette, argb);
+  PaletteToPixels(palette, kArgbPixels, argb);
   std::vector<uint8_t> frame(kScreenBytes);
   DrawEchoPattern(frame.data(), blocks);
   const std::vector<uint32_t> want =

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/colors.h"
 #include "platform/keys.h"
 #include "platform/pacer.h"
 #include "platform/web/web_audio.h"
@@ -168,14 +169,7 @@ void WebBackend::Present(const Machine& machine) {
   std::memcpy(shown_, frame, kScreenBytes);
   const uint8_t* palette = machine.display_palette();
   uint32_t lut[256];
-  for (int i = 0; i < 256; ++i) {
-    uint32_t pixel = 0xFF000000u;  // opaque; red in the lowest byte, as the canvas lays it out
-    for (int c = 0; c < 3; ++c) {
-      const uint32_t v = palette[i * 3 + c] & 0x3F;
-      pixel |= ((v << 2) | (v >> 4)) << (8 * c);
-    }
-    lut[i] = pixel;
-  }
+  PaletteToPixels(palette, kRgbaBytes, lut);
   for (int i = 0; i < kScreenBytes; ++i) rgba_[i] = lut[frame[i]];
   vx_present(reinterpret_cast<const uint8_t*>(rgba_), static_cast<double>(machine.now_us()) / 1000);
 }
