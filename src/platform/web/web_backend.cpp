@@ -138,24 +138,11 @@ bool WebBackend::Pump(Machine& machine, uint64_t until_us) {
   return Deliver(machine, pacer_.VirtualAt(PageNs(), machine.now_us(), until_us));
 }
 
+// F12 is left to the browser (its developer tools).
 bool WebBackend::Deliver(Machine& machine, uint64_t at_us) {
-  bool pushed = false;
-  for (const KeyOutput& out : outputs_) {
-    switch (out.action) {
-      case KeyAction::kKey:
-        pushed = machine.PushKey(out.key, at_us) || pushed;
-        break;
-      case KeyAction::kScrollLock:
-        machine.ToggleScrollLock(at_us);
-        break;
-      case KeyAction::kFullscreen:
-        vx_fullscreen();
-        break;
-      case KeyAction::kScreenshot:
-        break;  // F12 is left to the browser (its developer tools)
-    }
-  }
-  return pushed;
+  return DeliverKeys(outputs_, at_us, machine, [](KeyAction command) {
+           if (command == KeyAction::kFullscreen) vx_fullscreen();
+         }) > 0;
 }
 
 // Draws the screen through the palette when either changed since it was last drawn.
