@@ -156,7 +156,6 @@ void Video::PlanAreas(const uint8_t* frame, const uint8_t* palette6, int out_w, 
   areas_.clear();
   if (full_) {
     areas_.push_back(scaler_.layout().dst);
-    ++full_presents_;
     return;
   }
   ChangedBands(frame, shown_frame_, &bands_);
