@@ -17,6 +17,7 @@
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
 #include "platform/colors.h"
+#include "platform/platform.h"
 #include "screen/palette.h"
 
 namespace {
@@ -95,8 +96,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "SCALE must be 1 to 16\n");
     return 2;
   }
-  uint8_t palette[768];
-  for (int i = 0; i < 768; ++i) palette[i] = vorbalix::kDefaultPalette[i];
+  uint8_t palette[platform::kPaletteBytes];
+  for (int i = 0; i < platform::kPaletteBytes; ++i) palette[i] = vorbalix::kDefaultPalette[i];
   for (int k = 0; k < 3; ++k) {
     for (int c = 0; c < 3; ++c)
       palette[(131 + 2 * k) * 3 + c] = vorbalix::kBuiltInColors[k * 3 + c];

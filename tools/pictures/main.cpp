@@ -43,14 +43,16 @@ void FreshScreen() {
 }
 
 bool Save(const std::string& path) {
-  const bool ok = WriteFile(path, EncodePCX(VideoBase, 320, 200, kDefaultPalette));
+  const bool ok = WriteFile(
+      path, EncodePCX(VideoBase, platform::kScreenWidth, platform::kScreenHeight, kDefaultPalette));
   if (!ok) std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
   return ok;
 }
 
 int All(const std::string& dir) {
   bool ok =
-      WriteFile(dir + "/palette.dat", std::vector<uint8_t>(kDefaultPalette, kDefaultPalette + 768));
+      WriteFile(dir + "/palette.dat",
+                std::vector<uint8_t>(kDefaultPalette, kDefaultPalette + platform::kPaletteBytes));
   struct Page {
     const char* name;
     void (*draw)();
