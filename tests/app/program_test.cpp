@@ -104,6 +104,24 @@ TEST(Program, HelpAndVersionExitWith0) {
   EXPECT_EQ(exit.out.rfind("vorbalix ", 0), 0u) << exit.out;
 }
 
+// A reader of any manual page finds every other program of the project from it.
+TEST(Program, EveryManualPageNamesTheOtherProgramsUnderSeeAlso) {
+  const char* const programs[] = {"vorbalix", "vorbalix-edit", "vorbalix-levels", "vorbalix-code"};
+  for (const std::string page : programs) {
+    const std::string text = Read(fs::path(VORBALIX_SOURCE_DIR) / "docs" / "man" / (page + ".6"));
+    const size_t see_also = text.find("\n.SH SEE ALSO\n");
+    ASSERT_NE(see_also, std::string::npos) << page;
+    const std::string section = text.substr(see_also, text.find("\n.SH ", see_also + 1) - see_also);
+    for (const std::string other : programs) {
+      if (other == page) continue;
+      std::string roff;  // a hyphen in a page name is written \-
+      for (const char c : other) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+      EXPECT_NE(section.find(".BR " + roff + " (6)"), std::string::npos)
+          << page << " does not name " << other << section;
+    }
+  }
+}
+
 TEST(Program, RelativeNamesAreThoseOfTheStartingDirectory) {
   const fs::path dir = TempDir("relative");
   std::ofstream(dir / "play.txt") << "seed 5\n@9000 Enter\n+500 shot inside.png\n+500 end\n";
