@@ -75,16 +75,15 @@ Relative file names of the options are taken from the directory the
 program was started in; the script's shots go into the game directory.
 
 A script holds optional headers (seed N, date YYYY-MM-DD, tick N) and one
-timed event a line: @MS (virtual ms from the start) or +MS (after the
-previous event), then a key name (Enter Esc Space Backspace Tab Up Down Left
-Right F1-F12 Insert Delete Home End PgUp PgDn, or one character: p P 1),
-"text" (one key per character,
-Russian letters too), key SSCC (scan and character code in hex: key 2D00 is
-Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end or crash; the
-pointer (the editor reads it, the game does not): mouse X Y, click X Y
-[left|right], drag X1 Y1 X2 Y2 [left|right] in screen pixels 0-319, 0-199.
-# starts a comment. Headless, the run ends at end, at --max-ms, or when the
-game waits for a key and the script has none left.
+timed event a line: @MS (virtual ms from the start) or +MS (after the previous
+event), then a key name (Enter Esc Space Backspace Tab Up Down Left Right
+F1-F12 Insert Delete Home End PgUp PgDn, or one character: p P 1), "text" (one
+key per character, Russian letters too), key SSCC (scan and character code in
+hex: key 2D00 is Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end
+or crash; the pointer (the editor reads it, the game does not): mouse X Y,
+click X Y [left|right], drag X1 Y1 X2 Y2 [left|right] in screen pixels 0-319,
+0-199. # starts a comment. Headless, the run ends at end, at --max-ms, or when
+the game waits for a key and the script has none left.
 
 The settings file is made on the first run with every setting: scale,
 window, fullscreen, aspect, filter, volume, speaker, pause-when-away,
