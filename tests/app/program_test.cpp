@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -120,6 +121,28 @@ TEST(Program, EveryManualPageNamesTheOtherProgramsUnderSeeAlso) {
           << page << " does not name " << other << section;
     }
   }
+}
+
+// CONTRIBUTING.md's table of the layers has a row for each folder of src/layers.txt, and says
+// how many there are.
+TEST(Program, ContributingTablesEveryLayer) {
+  const fs::path source(VORBALIX_SOURCE_DIR);
+  const std::string contributing = Read(source / "CONTRIBUTING.md");
+  std::istringstream layers(Read(source / "src" / "layers.txt"));
+  size_t count = 0;
+  for (std::string line; std::getline(layers, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    ++count;
+    EXPECT_NE(contributing.find("\n| `" + line + "/` | `vorbalix_" + line + "` |"),
+              std::string::npos)
+        << line;
+  }
+  const char* const words[] = {"ten", "eleven", "twelve", "thirteen", "fourteen"};
+  ASSERT_GE(count, 10u);
+  ASSERT_LT(count, 15u);
+  EXPECT_NE(contributing.find(std::string(" are ") + words[count - 10] + " static libraries"),
+            std::string::npos)
+      << count << " libraries";
 }
 
 TEST(Program, RelativeNamesAreThoseOfTheStartingDirectory) {
