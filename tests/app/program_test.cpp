@@ -123,6 +123,21 @@ TEST(Program, EveryManualPageNamesTheOtherProgramsUnderSeeAlso) {
   }
 }
 
+// The README names every desktop entry the installation puts into the menu.
+TEST(Program, ReadmeNamesEveryDesktopEntry) {
+  const fs::path source(VORBALIX_SOURCE_DIR);
+  const std::string readme = Read(source / "README.md");
+  size_t entries = 0;
+  for (const auto& file : fs::directory_iterator(source / "data")) {
+    if (file.path().extension() != ".desktop") continue;
+    ++entries;
+    EXPECT_NE(readme.find("share/applications/" + file.path().filename().string()),
+              std::string::npos)
+        << file.path().filename();
+  }
+  EXPECT_GE(entries, 2u);
+}
+
 // CONTRIBUTING.md's table of the layers has a row for each folder of src/layers.txt, and says
 // how many there are.
 TEST(Program, ContributingTablesEveryLayer) {
