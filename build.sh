@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the game or its tests on Debian 12 / Ubuntu.
-#   ./build.sh play [game options]   install what is missing, build, start the game
-#   ./build.sh test                  install what is missing, build, run every test (as CI)
+#   ./build.sh play [game options]   install what the game needs, build it, start it
+#   ./build.sh test                  install everything, build, run every test (as CI)
 #   ./build.sh quick                 the release build's tests only
 #   ./build.sh web                   the browser page in build/web/site/, with its gzipped size
 #   ./build.sh deb                   the Debian package, build/deb/vorbalix_VERSION_ARCH.deb
+#   ./build.sh packages play|test    the packages that command installs
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev
-          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          clang-format clang-tidy-14 cppcheck xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick
-          emscripten nodejs chromium
-          lintian appstream desktop-file-utils mandoc dpkg-dev fakeroot)
-# npm comes with some builds of nodejs; Debian's is a package of its own.
-command -v npm >/dev/null || PACKAGES+=(npm)
+# What each command installs, in groups by what needs them. A new program or stage adds its
+# packages to the group that needs them, or a group of its own named in the commands below.
+# The programs and their data files: what a player needs to build and play.
+GAME_PACKAGES=(build-essential cmake ninja-build libsdl2-dev libpng-dev libcli11-dev)
+# The test suite and the benchmarks, the window tests under Xvfb.
+SUITE_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev
+                xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick)
+# The static checks and the fuzzers (libFuzzer comes with clang).
+CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format clang-tidy-14 cppcheck shellcheck)
+# The page: its build and its tests in chromium (npm comes with some builds of nodejs; Debian's
+# is a package of its own).
+WEB_PACKAGES=(emscripten nodejs chromium)
+command -v npm >/dev/null || WEB_PACKAGES+=(npm)
+# The Debian package and its checks.
+DEB_PACKAGES=(lintian appstream desktop-file-utils mandoc dpkg-dev fakeroot)
+# The test command: all of them.
+TEST_PACKAGES=("${GAME_PACKAGES[@]}" "${SUITE_PACKAGES[@]}" "${CHECK_PACKAGES[@]}"
+               "${WEB_PACKAGES[@]}" "${DEB_PACKAGES[@]}")
 
+# install_missing PACKAGE...: installs those that are not installed yet.
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -33,6 +46,14 @@ build() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
+}
+
+# The programs and their data only, for playing: no tests and no benchmarks, so that neither
+# their packages nor their build stand between a clone and the first window.
+build_play() {
+  cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORBALIX_TESTS=OFF \
+    -DVORBALIX_BENCH=OFF >/dev/null
+  cmake --build build/play -j "$(nproc)"
 }
 
 # The page for the browser: Emscripten links with Debian's node modules (acorn), and ships the
@@ -52,9 +73,9 @@ cmd=${1:-play}
 shift || true
 case "$cmd" in
   play)
-    install_missing
-    build release
-    exec build/release/src/vorbalix "$@"
+    install_missing "${GAME_PACKAGES[@]}"
+    build_play
+    exec build/play/src/vorbalix "$@"
     ;;
   test)
     # Everything CI proves: the suite in a release build (unit and scenario tests, the real
@@ -62,7 +83,7 @@ case "$cmd" in
     # AddressSanitizer and UndefinedBehaviorSanitizer with the short soak, the static checks,
     # and every fuzz target for a minute; then the installation moved elsewhere, and the Debian
     # package with lintian, unpacked and run; and the browser page in chromium.
-    install_missing
+    install_missing "${TEST_PACKAGES[@]}"
     build release
     ctest --preset release -j "$(nproc)" -LE soak
     build asan
@@ -75,22 +96,31 @@ case "$cmd" in
     build_web
     (cd tests/web && npm ci --no-audit --no-fund --silent && node --test page.test.js)
     ;;
+  packages)
+    # What a command installs, one package a line (apt-get install -s $(./build.sh packages play)
+    # shows what a machine still lacks for it).
+    case ${1:-} in
+      play) printf '%s\n' "${GAME_PACKAGES[@]}" ;;
+      test) printf '%s\n' "${TEST_PACKAGES[@]}" ;;
+      *) echo "usage: $0 packages play|test" >&2; exit 2 ;;
+    esac
+    ;;
   quick)
     # The suite in a release build only, for a quick look while working.
-    install_missing
+    install_missing "${GAME_PACKAGES[@]}" "${SUITE_PACKAGES[@]}"
     build release
     ctest --preset release -j "$(nproc)" -LE soak
     ;;
   web)
-    install_missing
+    install_missing "${GAME_PACKAGES[@]}" "${SUITE_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
     build_web
     ;;
   deb)
-    install_missing
+    install_missing "${GAME_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
     bash tools/package.sh build
     ;;
   *)
-    echo "usage: $0 play [game options] | test | quick | web | deb" >&2
+    echo "usage: $0 play [game options] | test | quick | web | deb | packages play|test" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/run.h"
 #include "app_support.h"
@@ -158,6 +160,37 @@ TEST(Program, ContributingTablesEveryLayer) {
   EXPECT_NE(contributing.find(std::string(" are ") + words[count - 10] + " static libraries"),
             std::string::npos)
       << count << " libraries";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// ./build.sh play installs what the game needs to build and nothing that only the tests use;
+// ./build.sh test installs that and the rest.
+TEST(BuildScript, PlayInstallsOnlyTheGamesPackages) {
+  const fs::path dir = TempDir("build_packages");
+  const std::string script = (fs::path(VORBALIX_SOURCE_DIR) / "build.sh").string();
+  const Exit play = testing::RunProgramIn("bash", dir, "'" + script + "' packages play");
+  const Exit test = testing::RunProgramIn("bash", dir, "'" + script + "' packages test");
+  ASSERT_EQ(play.status, 0) << play.err;
+  ASSERT_EQ(test.status, 0) << test.err;
+  const std::vector<std::string> for_play = Lines(play.out), for_test = Lines(test.out);
+  const auto has = [](const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
+  for (const char* needed : {"cmake", "libsdl2-dev", "libpng-dev", "libcli11-dev"}) {
+    EXPECT_TRUE(has(for_play, needed)) << needed;
+  }
+  for (const char* only_tests : {"libgtest-dev", "libbenchmark-dev", "clang", "cppcheck",
+                                 "emscripten", "chromium", "lintian", "xvfb"}) {
+    EXPECT_FALSE(has(for_play, only_tests)) << only_tests;
+    EXPECT_TRUE(has(for_test, only_tests)) << only_tests;
+  }
+  for (const std::string& p : for_play) EXPECT_TRUE(has(for_test, p)) << p;
 }
 
 TEST(Program, RelativeNamesAreThoseOfTheStartingDirectory) {
