@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the game or its tests on Debian 12 / Ubuntu.
 #   ./build.sh play [game options]   install what the game needs, build it, start it
-#   ./build.sh test                  install everything, build, run every test (as CI)
+#   ./build.sh test                  install everything, build, run every test stage (as CI);
+#                                    each stage's log in build/logs/, a table at the end
 #   ./build.sh quick                 the release build's tests only
 #   ./build.sh web                   the browser page in build/web/site/, with its gzipped size
 #   ./build.sh deb                   the Debian package, build/deb/vorbalix_VERSION_ARCH.deb
 #   ./build.sh packages play|test    the packages that command installs
+# VORBALIX_STAGES="static web" ./build.sh test runs only those stages of the test command.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -69,6 +71,32 @@ build_web() {
   echo "build/web/site: $(du -sk build/web/site | cut -f1) kB, $((total / 1024)) kB gzipped"
 }
 
+# The stages of the test command, run by tools/stages.sh: each one's whole output goes to
+# build/logs/NAME.log, and the console shows only the end of a stage that failed.
+# shellcheck source=tools/stages.sh
+source tools/stages.sh
+# ctest prints at most this many bytes of a failing test's output (the rest is cut).
+CTEST_OUTPUT_BYTES=16384
+
+stage_release() {
+  build release
+  ctest --preset release -j "$(nproc)" -LE soak --test-output-size-failed "$CTEST_OUTPUT_BYTES"
+}
+stage_asan() {
+  build asan
+  ctest --preset asan -j "$(nproc)" --test-output-size-failed "$CTEST_OUTPUT_BYTES"
+}
+stage_static() { bash tools/static-checks.sh; }
+stage_fuzz() { bash fuzz/run.sh "${VORBALIX_FUZZ_SECONDS:-60}"; }
+stage_relocate() { bash tools/package.sh relocate build/release; }
+stage_package() { bash tools/package.sh check; }
+stage_web() {
+  build_web
+  cd tests/web
+  npm ci --no-audit --no-fund --silent
+  node --test page.test.js
+}
+
 cmd=${1:-play}
 shift || true
 case "$cmd" in
@@ -78,23 +106,17 @@ case "$cmd" in
     exec build/play/src/vorbalix "$@"
     ;;
   test)
-    # Everything CI proves: the suite in a release build (unit and scenario tests, the real
-    # window under Xvfb, crash safety, the damaged-files matrix), the whole suite again under
-    # AddressSanitizer and UndefinedBehaviorSanitizer with the short soak, the static checks,
-    # and every fuzz target for a minute; then the installation moved elsewhere, and the Debian
-    # package with lintian, unpacked and run; and the browser page in chromium.
+    # Everything CI proves, one stage after another, each run whatever the others gave: the
+    # suite in a release build (unit and scenario tests, the real window under Xvfb, crash
+    # safety, the damaged-files matrix), the whole suite again under AddressSanitizer and
+    # UndefinedBehaviorSanitizer with the short soak, the static checks, every fuzz target for a
+    # minute, the installation moved elsewhere, the Debian package with lintian, unpacked and
+    # run, and the browser page in chromium against the release build's headless screens.
     install_missing "${TEST_PACKAGES[@]}"
-    build release
-    ctest --preset release -j "$(nproc)" -LE soak
-    build asan
-    ctest --preset asan -j "$(nproc)"
-    bash tools/static-checks.sh
-    bash fuzz/run.sh "${VORBALIX_FUZZ_SECONDS:-60}"
-    bash tools/package.sh relocate build/release
-    bash tools/package.sh check
-    # The page in Debian's chromium, against the release build's headless screens.
-    build_web
-    (cd tests/web && npm ci --no-audit --no-fund --silent && node --test page.test.js)
+    for stage in ${VORBALIX_STAGES:-release asan static fuzz relocate package web}; do
+      run_stage "$stage"
+    done
+    report_stages
     ;;
   packages)
     # What a command installs, one package a line (apt-get install -s $(./build.sh packages play)

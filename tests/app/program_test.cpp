@@ -193,6 +193,41 @@ TEST(BuildScript, PlayInstallsOnlyTheGamesPackages) {
   for (const std::string& p : for_play) EXPECT_TRUE(has(for_test, p)) << p;
 }
 
+// The test command's stages: every one runs whatever the others gave, a failing one stops at
+// its first failing command and shows only its end, and one table ends the output.
+TEST(BuildScript, EveryStageRunsAndOneTableEndsTheOutput) {
+  const fs::path dir = TempDir("build_stages");
+  std::ofstream(dir / "run.sh") << "VORBALIX_STAGE_TAIL=5\nsource '" << VORBALIX_SOURCE_DIR
+                                << "/tools/stages.sh'\n"
+                                << "stage_first() { echo '100% tests passed, 0 tests failed out "
+                                   "of 3'; }\n"
+                                << "stage_broken() { seq 1000; false; echo 'went on'; }\n"
+                                << "stage_last() { touch last.ran; }\n"
+                                << "run_stage first; run_stage broken; run_stage last\n"
+                                << "report_stages\n";
+  const Exit exit = testing::RunProgramIn("bash", dir, "run.sh");
+  EXPECT_NE(exit.status, 0);
+  EXPECT_TRUE(fs::exists(dir / "last.ran")) << "a failed stage stopped the others";
+  EXPECT_NE(exit.out.find("\n100% tests passed, 0 tests failed out of 3\n"), std::string::npos)
+      << exit.out;
+  // The whole output in the log, only its end on the console.
+  const std::string log = Read(dir / "build/logs/broken.log");
+  EXPECT_EQ(log.find("went on"), std::string::npos) << "the stage went on after a failure";
+  EXPECT_EQ(Lines(log).size(), 1000u);
+  EXPECT_NE(exit.out.find("   | 996\n   | 997\n   | 998\n   | 999\n   | 1000\n"), std::string::npos)
+      << exit.out;
+  EXPECT_EQ(exit.out.find("   | 995\n"), std::string::npos) << exit.out;
+  const std::vector<std::string> lines = Lines(exit.out);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines.back(), "2 passed, 1 failed");
+  const std::vector<std::string> table(lines.end() - 5, lines.end() - 1);
+  EXPECT_EQ(table[0].rfind("stage", 0), 0u) << table[0];
+  EXPECT_NE(table[1].find("passed"), std::string::npos) << table[1];
+  EXPECT_NE(table[2].find("FAILED"), std::string::npos) << table[2];
+  EXPECT_NE(table[2].find("build/logs/broken.log"), std::string::npos) << table[2];
+  EXPECT_NE(table[3].find("passed"), std::string::npos) << table[3];
+}
+
 TEST(Program, RelativeNamesAreThoseOfTheStartingDirectory) {
   const fs::path dir = TempDir("relative");
   std::ofstream(dir / "play.txt") << "seed 5\n@9000 Enter\n+500 shot inside.png\n+500 end\n";
