@@ -9,6 +9,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/program_name.h"
 #include "platform/virtual_ms.h"
 
 namespace vorbalix::app {
@@ -110,11 +111,11 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* mes
   ok = ok && std::ferror(file) == 0;
   if (file != nullptr) std::fclose(file);
   if (!ok) {
-    *message = "vorbalix: cannot read the script " + path + "\n";
+    *message = platform::MessagePrefix() + "cannot read the script " + path + "\n";
     return false;
   }
   if (text->size() > kMaxScriptBytes) {
-    *message = "vorbalix: the script " + path + " is longer than 64 MiB\n";
+    *message = platform::MessagePrefix() + "the script " + path + " is longer than 64 MiB\n";
     return false;
   }
   return true;
@@ -124,6 +125,8 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* mes
 
 ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
                          const Program& program) {
+  // From here on every message of the program names it.
+  platform::SetProgramName(program.name);
   *options = Options{};
   options->pointer = program.pointer;
   options->window_title = program.window_title;

@@ -11,6 +11,7 @@
 
 #include "app/gamedir.h"
 #include "platform/files.h"
+#include "platform/program_name.h"
 
 namespace vorbalix::app {
 namespace {
@@ -294,7 +295,8 @@ fs::path LoadSettings(Options* options) {
     return file;
   }
   if (read != platform::ReadResult::kMissing) {
-    std::fprintf(stderr, "vorbalix: cannot read the settings %s: %s\n", shown.c_str(), why.c_str());
+    std::fprintf(stderr, "%scannot read the settings %s: %s\n", platform::MessagePrefix().c_str(),
+                 shown.c_str(), why.c_str());
     return {};
   }
   // First run: the file with every setting, for the player to edit. Made only where nothing is
@@ -303,8 +305,8 @@ fs::path LoadSettings(Options* options) {
   fs::create_directories(file.parent_path(), error);
   const std::string defaults = DefaultSettingsText();
   if (!platform::WriteNewFile(file.c_str(), defaults.data(), defaults.size())) {
-    std::fprintf(stderr, "vorbalix: cannot make the settings file %s: %s\n", shown.c_str(),
-                 platform::FileFault(errno));
+    std::fprintf(stderr, "%scannot make the settings file %s: %s\n",
+                 platform::MessagePrefix().c_str(), shown.c_str(), platform::FileFault(errno));
     return {};
   }
   return file;
@@ -323,8 +325,8 @@ void RememberWindow(const fs::path& file, const RememberedWindow& window) {
   const bool missing = read == platform::ReadResult::kMissing;
   if (missing) text = DefaultSettingsText();
   if (read != platform::ReadResult::kRead && !missing) {
-    std::fprintf(stderr, "vorbalix: the window's state is not kept: cannot read %s: %s\n",
-                 target.c_str(), why.c_str());
+    std::fprintf(stderr, "%sthe window's state is not kept: cannot read %s: %s\n",
+                 platform::MessagePrefix().c_str(), target.c_str(), why.c_str());
     return;
   }
   const std::string updated = RememberInText(text, window);
@@ -334,8 +336,8 @@ void RememberWindow(const fs::path& file, const RememberedWindow& window) {
       missing ? platform::WriteNewFile(target.c_str(), updated.data(), updated.size())
               : platform::WriteFileSafely(target.c_str(), updated.data(), updated.size());
   if (!written) {
-    std::fprintf(stderr, "vorbalix: cannot keep the window's state in %s: %s\n", target.c_str(),
-                 platform::FileFault(errno));
+    std::fprintf(stderr, "%scannot keep the window's state in %s: %s\n",
+                 platform::MessagePrefix().c_str(), target.c_str(), platform::FileFault(errno));
   }
 }
 

@@ -144,6 +144,21 @@ TEST(Options, HelpParagraphsAreFilledToTheirLastLine) {
   }
 }
 
+// Each program of the family names itself in its messages, whichever part of it speaks.
+TEST(Options, MessagesNameTheProgramThatGivesThem) {
+  for (const char* name : {"vorbalix-edit", "vorbalix"}) {
+    Program program;
+    program.name = name;
+    const char* args[] = {name, "--headless"};
+    Options o;
+    ASSERT_EQ(ParseOptions(2, args, &o, program).what, Parsed::kRun);
+    platform::Script script;
+    std::string message;
+    EXPECT_FALSE(LoadScript("/nonexistent/keys.txt", &script, &message));
+    EXPECT_EQ(message.rfind(std::string(name) + ": cannot read the script", 0), 0u) << message;
+  }
+}
+
 TEST(Options, RelativeFileNamesAreAnchoredAtTheStartingDirectory) {
   Options o;
   ASSERT_EQ(Parse({"--script", "s.txt", "--record", "/abs/r.txt", "--screenshot", "../up.png",
