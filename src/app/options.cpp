@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/program_name.h"
 #include "platform/virtual_ms.h"
 
 namespace vorbalix::app {
@@ -80,16 +81,15 @@ Relative file names of the options are taken from the directory the
 program was started in; the script's shots go into the game directory.
 
 A script holds optional headers (seed N, date YYYY-MM-DD, tick N) and one
-timed event a line: @MS (virtual ms from the start) or +MS (after the
-previous event), then a key name (Enter Esc Space Backspace Tab Up Down Left
-Right F1-F12 Insert Delete Home End PgUp PgDn, or one character: p P 1),
-"text" (one key per character,
-Russian letters too), key SSCC (scan and character code in hex: key 2D00 is
-Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end or crash; the
-pointer (the editor reads it, the game does not): mouse X Y, click X Y
-[left|right], drag X1 Y1 X2 Y2 [left|right] in screen pixels 0-319, 0-199.
-# starts a comment. Headless, the run ends at end, at --max-ms, or when the
-game waits for a key and the script has none left.
+timed event a line: @MS (virtual ms from the start) or +MS (after the previous
+event), then a key name (Enter Esc Space Backspace Tab Up Down Left Right
+F1-F12 Insert Delete Home End PgUp PgDn, or one character: p P 1), "text" (one
+key per character, Russian letters too), key SSCC (scan and character code in
+hex: key 2D00 is Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end
+or crash; the pointer (the editor reads it, the game does not): mouse X Y,
+click X Y [left|right], drag X1 Y1 X2 Y2 [left|right] in screen pixels 0-319,
+0-199. # starts a comment. Headless, the run ends at end, at --max-ms, or when
+the game waits for a key and the script has none left.
 
 The settings file is made on the first run with every setting: scale,
 window, fullscreen, aspect, filter, volume, speaker, pause-when-away,
@@ -116,11 +116,11 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* mes
   ok = ok && std::ferror(file) == 0;
   if (file != nullptr) std::fclose(file);
   if (!ok) {
-    *message = "vorbalix: cannot read the script " + path + "\n";
+    *message = platform::MessagePrefix() + "cannot read the script " + path + "\n";
     return false;
   }
   if (text->size() > kMaxScriptBytes) {
-    *message = "vorbalix: the script " + path + " is longer than 64 MiB\n";
+    *message = platform::MessagePrefix() + "the script " + path + " is longer than 64 MiB\n";
     return false;
   }
   return true;
@@ -130,6 +130,8 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* mes
 
 ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
                          const Program& program) {
+  // From here on every message of the program names it.
+  platform::SetProgramName(program.name);
   *options = Options{};
   options->pointer = program.pointer;
   options->window_title = program.window_title;

@@ -19,6 +19,7 @@ constexpr int kBadInput = 2;
 constexpr const char* kHelp =
     R"(usage: vorbalix-code SCORE DATE         prints the check code
        vorbalix-code SCORE DATE CODE    says whether CODE is right
+       vorbalix-code --help | --version
 
 SCORE and CODE are the numbers the completion screen showed ("Ваш счет:" and
 "Ваш пароль:"), whole numbers from 0 to 4294967295. DATE is the date it
@@ -62,6 +63,10 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fputs(kHelp, stdout);
+    return kValid;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("vorbalix-code %s\n", VORBALIX_VERSION);
     return kValid;
   }
   if (argc != 3 && argc != 4) return Fail("give a score and a date, and a code to check");
