@@ -7,6 +7,7 @@
 #include "draw/mazedraw.h"
 #include "game/actor_table.h"
 #include "game/frame.h"
+#include "game/game_events.h"
 #include "game/play.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -19,6 +20,7 @@
 namespace vorbalix {
 
 uint8_t FrameCount = 0;
+void (*OnGameEvent)(GameEvent event) = nullptr;
 uint16_t KeyTurns[kTurnSlots] = {};
 uint8_t TurnRead = 0;
 uint8_t TurnWrite = 0;
@@ -131,6 +133,7 @@ FrameEnd AfterDeath() {
 FrameEnd RunFrame() {
   HeroStep();
   ++FrameCount;
+  Notify(GameEvent::kFrame);
   if (MonsterStep() == MonsterOutcome::kCaught) return AfterDeath();
   FramePause();
   if (Party.DotsLeft == 0) return FrameEnd::kCleared;
@@ -184,7 +187,10 @@ uint8_t ThisGame() {
       if (!KeyPhase()) return GAME_ABORTED;
       end = RunFrame();
     }
-    if (end == FrameEnd::kCleared) return GAME_CLEARED;
+    if (end == FrameEnd::kCleared) {
+      Notify(GameEvent::kLevelCleared);
+      return GAME_CLEARED;
+    }
     if (end == FrameEnd::kGameOver) return GAME_OVER;
   }
 }
