@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 struct Decided {};
 
 bool WriteBytes(const fs::path& path, const std::string& bytes) {
-  return platform::WriteNewFile(path.c_str(), bytes.data(), bytes.size(), 0600);
+  // Scratch: nothing needs these after a crash, so they are not synced.
+  return platform::WriteNewFile(path.c_str(), bytes.data(), bytes.size(), 0600, /*synced=*/false);
 }
 
 std::string MsNumber(uint64_t us) {
