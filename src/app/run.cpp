@@ -109,9 +109,17 @@ int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
   window.replay = true;
   window.title = "Vorbalix: повтор";
   window.lost_display = nullptr;
-  replay::Verifier verifier(
-      {VORBALIX_VERSION, data_dir, [&window] { return platform::sdl::MakeBackend(window); }});
+  // Watched to the replay's own end, past its last check.
+  replay::Verifier verifier({VORBALIX_VERSION, data_dir,
+                             [&window] { return platform::sdl::MakeBackend(window); },
+                             /*play_to_end=*/true});
   const replay::Verdict verdict = verifier.Verify(bytes);
+  // --screenshot: the screen the showing ended on.
+  if (!options.screenshot.empty() &&
+      !platform::WriteScreenshot(options.screenshot, platform::FrameBuffer(),
+                                 platform::TheMachine().display_palette())) {
+    std::fprintf(stderr, "vorbalix: cannot write the screenshot %s\n", options.screenshot.c_str());
+  }
   if (platform::StopRequested()) return 0;  // the viewer ended it
   if (verdict.status != 0) {
     std::fprintf(stderr, "vorbalix: %s\n",

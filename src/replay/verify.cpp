@@ -78,7 +78,8 @@ std::string JsonString(std::string_view utf8) {
 Verifier::Verifier(const VerifierSetup& setup)
     : program_version_(setup.program_version),
       shipped_(ReadShippedData(setup.data_dir)),
-      make_backend_(setup.make_backend) {
+      make_backend_(setup.make_backend),
+      play_to_end_(setup.play_to_end) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern =
       std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/vorbalix-verify-XXXXXX";
@@ -163,7 +164,7 @@ void Verifier::Play(const Replay& replay, Verdict* verdict) {
                    return;
                  if (!(facts == expected)) part(game);
                  verdict->games.push_back(facts);
-                 if (game + 1 == checks.size()) throw Decided{};
+                 if (game + 1 == checks.size() && !play_to_end_) throw Decided{};
                }});
   try {
     VorbMain();

@@ -36,6 +36,8 @@ struct VerifierSetup {
   std::filesystem::path data_dir;  // the shipped data
   // The headless backend (the program's own, which this library does not see).
   std::function<std::unique_ptr<platform::Backend>()> make_backend;
+  // Played on to the replay's end after the last check (watching) rather than stopped there.
+  bool play_to_end = false;
 };
 
 // One verifier for a process: the shipped data read once, a scratch directory of its own under
@@ -59,6 +61,7 @@ class Verifier {
   std::string program_version_;
   ShippedData shipped_;
   std::function<std::unique_ptr<platform::Backend>()> make_backend_;
+  bool play_to_end_;
   std::filesystem::path root_;
   std::filesystem::path run_;
 };
