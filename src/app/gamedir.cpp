@@ -3,8 +3,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <system_error>
+
+#include "platform/files.h"
+#ifdef VORBALIX_HAVE_NETTLE
+#include <nettle/sha2.h>
+#endif
 
 namespace vorbalix::app {
 
@@ -22,18 +31,60 @@ bool HoldsLevels(const fs::path& dir) {
   return !dir.empty() && fs::is_regular_file(dir / "levels.dat", error);
 }
 
-// Copies through a temporary name, so that a copy cut short never looks like a data file.
-bool CopyNew(const fs::path& from, const fs::path& to) {
-  const fs::path part = to.string() + ".part-" + std::to_string(::getpid());
-  std::error_code error;
-  if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, error)) return false;
-  if (fs::exists(to, error)) {
-    fs::remove(part, error);
-    return false;
+// The largest data file copied: far above any maze file or picture the game can use.
+constexpr size_t kDataFileLimit = 16u << 20;
+constexpr size_t kManifestLimit = 64u << 10;
+
+// "HEX  NAME" a line, as sha256sum writes it.
+using Manifest = std::map<std::string, std::string>;
+
+bool IsDataFile(const std::string& name) {
+  return std::find_if(kDataFiles.begin(), kDataFiles.end(),
+                      [&name](const char* data) { return name == data; }) != kDataFiles.end();
+}
+
+Manifest ReadManifest(const fs::path& dir) {
+  std::string text;
+  Manifest manifest;
+  if (platform::ReadFileCapped((dir / kShippedManifest).c_str(), kManifestLimit, &text) !=
+      platform::ReadResult::kRead) {
+    return manifest;
   }
-  fs::rename(part, to, error);
-  if (error) fs::remove(part, error);
-  return !error;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t gap = line.find("  ");
+    if (gap != 64 || !IsDataFile(line.substr(66))) continue;
+    manifest[line.substr(66)] = line.substr(0, 64);
+  }
+  return manifest;
+}
+
+bool WriteManifest(const fs::path& dir, const Manifest& manifest) {
+  std::string text;
+  for (const auto& [name, hash] : manifest) text += hash + "  " + name + "\n";
+  return platform::WriteFileSafely((dir / kShippedManifest).c_str(), text.data(), text.size());
+}
+
+// The SHA-256 of a regular file's content in hex; empty when it cannot be read (or this build
+// has no SHA-256: then nothing is ever taken for an earlier copy).
+std::string HashOf(const fs::path& file) {
+  std::string bytes;
+  if (platform::ReadFileCapped(file.c_str(), kDataFileLimit, &bytes) != platform::ReadResult::kRead)
+    return {};
+  return Sha256Hex(bytes);
+}
+
+// What to do with one data file of the game directory.
+enum class Fill { kKeep, kCopy, kReplace };
+
+Fill WhatToDo(const fs::path& mine, const std::string& shipped, const std::string& recorded) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(mine, error);
+  if (!fs::exists(status)) return Fill::kCopy;
+  // Only a plain file that is still exactly what was copied is the installation's to renew.
+  if (!fs::is_regular_file(status) || recorded.empty() || shipped.empty()) return Fill::kKeep;
+  const std::string now = HashOf(mine);
+  return now == recorded && now != shipped ? Fill::kReplace : Fill::kKeep;
 }
 
 }  // namespace
@@ -104,18 +155,62 @@ std::string WhereText(const fs::path& game_dir, const fs::path& config, const fs
          line("data directory: ", data_dir, "(none found: the game plays its built-in maze)");
 }
 
+std::string Sha256Hex(const std::string& bytes) {
+#ifdef VORBALIX_HAVE_NETTLE
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const uint8_t byte : digest) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 15];
+  }
+  return hex;
+#else
+  (void)bytes;
+  return {};
+#endif
+}
+
 std::vector<std::string> FillGameDir(const fs::path& dir, const fs::path& source,
                                      std::vector<std::string>* notes) {
-  std::vector<std::string> copied;
+  Manifest manifest = ReadManifest(dir);
+  const Manifest before = manifest;
+  std::vector<std::string> copied, renewed;
   for (const char* name : kDataFiles) {
     std::error_code error;
-    if (fs::exists(dir / name, error) || !fs::is_regular_file(source / name, error)) continue;
-    if (CopyNew(source / name, dir / name)) {
+    if (!fs::is_regular_file(source / name, error)) continue;
+    const std::string shipped = HashOf(source / name);
+    const Fill fill = WhatToDo(dir / name, shipped, manifest[name]);
+    if (fill == Fill::kKeep) {
+      // A copy that is what this installation ships counts as its copy from now on.
+      if (!shipped.empty() && manifest[name] != shipped && HashOf(dir / name) == shipped)
+        manifest[name] = shipped;
+      continue;
+    }
+    // A new copy never goes over a file that appeared meanwhile (another game starting).
+    if (fill == Fill::kCopy && fs::exists(fs::symlink_status(dir / name, error))) continue;
+    if (platform::CopyFileSafely((source / name).c_str(), (dir / name).c_str(), kDataFileLimit)) {
       copied.push_back(name);
+      if (fill == Fill::kReplace) renewed.push_back(name);
+      manifest[name] = shipped;
     } else {
       notes->push_back("vorbalix: could not copy " + (source / name).string() + " to " +
                        dir.string());
     }
+  }
+  std::erase_if(manifest, [](const auto& entry) { return entry.second.empty(); });
+  if (manifest != before && !WriteManifest(dir, manifest)) {
+    notes->push_back("vorbalix: could not write " + (dir / kShippedManifest).string());
+  }
+  if (!renewed.empty()) {
+    std::string names;
+    for (const std::string& name : renewed) names += (names.empty() ? "" : ", ") + name;
+    notes->push_back("vorbalix: the installed game is newer: " + names + " renewed in " +
+                     dir.string());
   }
   return copied;
 }

@@ -54,7 +54,7 @@ const CLI::Validator kDateCheck(
     },
     "", "date");
 
-constexpr const char* kFooter =
+constexpr const char* kGameKeys =
     R"(Keys: the cursor keys steer, Space lets off a bomb, P pauses, S switches
 the sound, F1 shows the help pages, F2 saves the game, F3 loads one, Esc
 leaves; in menus the cursor keys choose and Enter takes, and a question takes
@@ -65,7 +65,10 @@ screenshot into the game directory.
 Gamepad: the D-pad and the left stick are the cursor keys, A is Enter, B is
 Esc, X is Space (bomb), Start is P (pause), Back is F1 (help).
 
-The game keeps its files (levels.dat, top.dat, games.dat, ...) in one
+)";
+
+constexpr const char* kFooter =
+    R"(The game keeps its files (levels.dat, top.dat, games.dat, ...) in one
 directory: DIR with --dir; else the current directory if it holds
 levels.dat; else $XDG_DATA_HOME/vorbalix (~/.local/share/vorbalix), given
 the game's data files it lacks. No file there is ever overwritten. The
@@ -131,7 +134,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
   options->window_title = program.window_title;
   CLI::App app(program.summary, program.name);
   app.get_formatter()->column_width(26);
-  app.footer(program.footer + kFooter);
+  app.footer((program.keys.empty() ? kGameKeys : program.keys) + program.footer + kFooter);
   // FOLDER: what the program works on, for those that take it (the editor's maze sources).
   if (!program.folder_help.empty()) {
     app.add_option("folder", options->folder, program.folder_help)->type_name("FOLDER");

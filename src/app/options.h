@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,6 +56,9 @@ struct Program {
       "Vorbalix: a maze arcade game for the 320x200 VGA screen and the PC speaker.";
   std::string folder_help;  // non-empty: the program takes an optional FOLDER argument
   std::string footer;       // what --help says about this program before the common part
+  std::string keys;         // its keys in --help (empty: the game's keys and gamepad)
+  // More lines of --where (the program's own files), from the options and the game directory.
+  std::function<std::string(const Options&, const std::filesystem::path&)> where;
   bool pointer = false;
   std::string window_title = "Vorbalix";
   bool replays = false;  // the game's own options: kept replays, --verify, --watch

@@ -73,6 +73,24 @@ platform::sdl::Options WindowOptions(const Options& options,
 }
 #endif
 
+// Whether this run can show its window; false with the line that says why. Asked before the
+// settings file is made and the game directory filled: without a display nothing is written.
+bool WindowPossible(const Options& options, std::string* message) {
+  if (options.headless) return true;
+#if defined(VORBALIX_HAVE_WEB)
+  (void)message;
+  return true;
+#elif defined(VORBALIX_HAVE_SDL)
+  std::string why;
+  if (platform::sdl::DisplayReady(&why)) return true;
+  *message = "vorbalix: " + why + "\n";
+  return false;
+#else
+  *message = "vorbalix: this build has no window (it was built without SDL); use --headless\n";
+  return false;
+#endif
+}
+
 // The window's fullscreen state and size, kept in the settings file for the next run.
 void RememberTheWindow(const Options& options, const std::filesystem::path& settings) {
 #ifdef VORBALIX_HAVE_SDL
@@ -240,17 +258,25 @@ int RunFamily(int argc, char** argv, const Program& program,
 #endif
   const GameDirPlaces places = DefaultPlaces();
   if (options.where) {
-    std::fputs(WhereText(GameDirFor(options.dir, places), SettingsFileFor(options),
-                         DataDirInUse(places.sources))
-                   .c_str(),
-               stdout);
+    const std::filesystem::path game_dir = GameDirFor(options.dir, places);
+    std::string text = WhereText(game_dir, SettingsFileFor(options), DataDirInUse(places.sources));
+    if (program.where) text += program.where(options, game_dir);
+    std::fputs(text.c_str(), stdout);
     return 0;
+  }
+  std::string message;
+  if (!WindowPossible(options, &message)) {
+    std::fputs(message.c_str(), stderr);
+#if defined(VORBALIX_HAVE_SDL)
+    return 1;  // the game ends as it does without VGA
+#else
+    return kBadUsage;
+#endif
   }
   // Before the game directory: a relative --config is the player's, from where they started.
   const std::filesystem::path settings = LoadSettings(&options);
   // The script is read and the output names are fixed before the program changes into the game
   // directory: relative names are those of the directory it was started in.
-  std::string message;
   platform::Script script;
   if (!options.script.empty() && !LoadScript(options.script, &script, &message)) {
     std::fputs(message.c_str(), stderr);

@@ -321,7 +321,7 @@ void ReadFolder(const fs::path& folder, Document* doc, std::vector<std::string>*
 
 std::string SourceName(size_t number, const std::string& title) {
   std::string name;
-  for (const char c : title) {
+  for (const char c : levels::LatinLetters(title)) {
     const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     if (c >= 'A' && c <= 'Z') {
       name += static_cast<char>(c - 'A' + 'a');

@@ -21,6 +21,13 @@ std::FILE* OpenFile(const char* name, FileAccess access);
 std::FILE* OpenFileOnDisk(const char* name, FileAccess access);
 extern std::FILE* (*FileOpener)(const char* name, FileAccess access);
 
+// The fsync behind every sync of the game's files (WriteNewFile, WriteFileSafely, SyncFd); a
+// test may put in one that fails as a worn disk does (EIO).
+extern int (*FileSyncer)(int fd);
+
+// Writes what the system holds of `fd` through to the disk; false with errno set on failure.
+bool SyncFd(int fd);
+
 // Puts `size` bytes as the whole new content of `name`: a temporary file beside it (NAME.tmp,
 // made exclusively), written and synced, renamed over the old name, the directory synced. An
 // existing file keeps its mode (600 stays 600); a new one gets 0666 less the umask. A symbolic
@@ -29,6 +36,12 @@ extern std::FILE* (*FileOpener)(const char* name, FileAccess access);
 // file is left. `before_rename` runs once the new content is on disk (tests stop there).
 bool WriteFileSafely(const char* name, const void* data, size_t size,
                      void (*before_rename)() = nullptr);
+
+// Puts a copy of the regular file `from` (at most `limit` bytes; a symbolic link to one is
+// followed) as the whole content of `to`, as WriteFileSafely does: a copy cut short never
+// stands under `to`. False with errno set when `from` cannot be read whole (EFBIG: too
+// large) or `to` not written; `to` then holds what it held.
+bool CopyFileSafely(const char* from, const char* to, size_t limit);
 
 // Writes all `size` bytes to `fd`, going on after a signal; false with errno set otherwise.
 bool WriteAll(int fd, const void* data, size_t size);

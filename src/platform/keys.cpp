@@ -143,6 +143,13 @@ constexpr FixedKey kFixedKeys[] = {
     {usb::DELETE, {0x53, 0}},
 };
 
+// Ctrl with Home, End, Page Up or Page Down has codes of its own on a PC keyboard.
+struct CtrlPageKey {
+  uint8_t scan;
+  uint8_t ctrl_scan;
+};
+constexpr CtrlPageKey kCtrlPageKeys[] = {{0x47, 0x77}, {0x4F, 0x75}, {0x49, 0x84}, {0x51, 0x76}};
+
 // The keypad's digit keys with Num Lock off: cursor keys (keypad 5 gives nothing).
 struct KeypadKey {
   uint16_t usage;
@@ -249,6 +256,9 @@ void KeyTranslator::KeyDown(uint16_t c, uint8_t mod, bool repeat, std::vector<Ke
     Keystroke key = *fixed;
     if (repeat && !repeat_cursor_keys && key.chr == 0 && IsCursorScan(key.scan)) return;
     if (c == usb::TAB && (mod & kModShift)) key.chr = 0;
+    for (const CtrlPageKey& page : kCtrlPageKeys) {
+      if ((mod & kModCtrl) && !alt && key.scan == page.scan) key.scan = page.ctrl_scan;
+    }
     Emit(out, KeyAction::kKey, key);
     return;
   }

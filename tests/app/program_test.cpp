@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,26 @@ TEST(Program, WhereNamesTheGameDirectorySettingsAndDataWithoutMakingThem) {
   EXPECT_NE(exit.out.find("game directory: " + (dir / "sub").string() + "\n"), std::string::npos)
       << exit.out;
   EXPECT_FALSE(fs::exists(dir / "sub"));
+}
+
+// Without a display the game fails first: no settings file is made and no data is copied, and
+// with --dir no directory is made either.
+TEST(Program, WithoutADisplayNothingIsWrittenBeforeTheGameFails) {
+  const fs::path dir = TempDir("nodisplay");
+  for (const char* args : {"", "--dir game"}) {
+    SCOPED_TRACE(args);
+    for (const char* made : {".config", ".local", "game"}) fs::remove_all(dir / made);
+    const Exit exit = testing::RunProgramIn(
+        "env", dir,
+        std::string("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy '") +
+            VORBALIX_EXE + "' " + args);
+    // One line says why: no display, or (a build without a window) no window at all.
+    EXPECT_NE(exit.status, 0) << exit.err;
+    EXPECT_EQ(std::count(exit.err.begin(), exit.err.end(), '\n'), 1) << exit.err;
+    EXPECT_FALSE(fs::exists(dir / ".config")) << "a settings file was made";
+    EXPECT_FALSE(fs::exists(dir / ".local")) << "the data were copied";
+    EXPECT_FALSE(fs::exists(dir / "game"));
+  }
 }
 
 class RunGameTest : public ::testing::Test {

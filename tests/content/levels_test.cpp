@@ -470,8 +470,8 @@ TEST_F(LevelTool, UnpackKeepsTitlesAndNamesWhereTheSourcesAreAtHand) {
   run = Tool("unpack " + Path("changed.dat") + " -o " + Path("again") + " --force");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(ReadBytes(Path("again/03-maze.txt")).rfind("title: Maze 3\n", 0), 0u);
-  EXPECT_EQ(ReadBytes(Path("again/01-first-steps.txt")),
-            ReadBytes((shipped_sources / "01-first-steps.txt").string()));
+  EXPECT_EQ(ReadBytes(Path("again/01-pervye-shagi.txt")),
+            ReadBytes((shipped_sources / "01-pervye-shagi.txt").string()));
 }
 
 }  // namespace

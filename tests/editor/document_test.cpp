@@ -23,8 +23,9 @@ Maze Titled(const char* title, int walls) {
 TEST(EditorFiles, SourceNamesComeFromNumberAndTitle) {
   EXPECT_EQ(editor::SourceName(1, "First steps"), "01-first-steps.txt");
   EXPECT_EQ(editor::SourceName(12, "  Side -- doors! "), "12-side-doors.txt");
-  EXPECT_EQ(editor::SourceName(123, "Лабиринт 7"), "123-7.txt");
-  EXPECT_EQ(editor::SourceName(3, "Лабиринт"), "03-maze.txt");
+  EXPECT_EQ(editor::SourceName(123, "Лабиринт 7"), "123-labirint-7.txt");
+  EXPECT_EQ(editor::SourceName(3, "Щука, ёж и я"), "03-shchuka-ezh-i-ya.txt");
+  EXPECT_EQ(editor::SourceName(5, "Ъ"), "05-maze.txt");
   EXPECT_EQ(editor::SourceName(4, std::string(100, 'a')).size(),
             std::string("04-.txt").size() + 24);
 }
@@ -37,9 +38,9 @@ TEST_F(EditorTest, FirstUseMakesTheFolderFromLevelsDatWithTheTitles) {
   const std::string shipped = ReadFile(kData / "levels.dat");
   ASSERT_EQ(doc.mazes.size() * levels::kRecordBytes, shipped.size());
   EXPECT_EQ(Packed(doc.mazes), shipped);
-  EXPECT_EQ(doc.mazes[0].title, "First steps");
+  EXPECT_EQ(doc.mazes[0].title, "Первые шаги");
   EXPECT_EQ(doc.files.size(), doc.mazes.size());
-  EXPECT_EQ(doc.files[0], "01-first-steps.txt");
+  EXPECT_EQ(doc.files[0], "01-pervye-shagi.txt");
   // Opened again, the folder gives the same mazes.
   const Document again = editor::OpenDocument(dir_ / "mazes", kData / "levels.dat", {}, &notes);
   EXPECT_EQ(again.mazes, doc.mazes);
@@ -61,7 +62,7 @@ TEST_F(EditorTest, SaveWritesSourcesLevelsDatAndKeepsTheOldOne) {
   const std::string first = ReadFile(dir_ / "levels.dat");
   EXPECT_EQ(first, Packed(doc.mazes));
   EXPECT_FALSE(fs::exists(dir_ / "levels.dat.bak"));
-  EXPECT_EQ(doc.files, (std::vector<std::string>{"01-one.txt", "02-maze.txt", "03-three.txt"}));
+  EXPECT_EQ(doc.files, (std::vector<std::string>{"01-one.txt", "02-dva.txt", "03-three.txt"}));
 
   // The second maze moves to the end and the first is renamed: old names go, levels.dat.bak
   // holds the first save.
@@ -75,7 +76,7 @@ TEST_F(EditorTest, SaveWritesSourcesLevelsDatAndKeepsTheOldOne) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"01-uno.txt", "02-three.txt", "03-maze.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"01-uno.txt", "02-three.txt", "03-dva.txt"}));
   Document read;
   std::vector<std::string> notes;
   editor::ReadFolder(dir_ / "mazes", &read, &notes);

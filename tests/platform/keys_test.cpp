@@ -15,6 +15,7 @@ struct Press {
   uint16_t usage;
   bool repeat = false;
   const char* text = nullptr;  // the text event that follows the key-down, if any
+  uint8_t mod = 0;
 };
 
 // Each press is one batch of events, as the system delivers auto-repeats apart in time.
@@ -24,7 +25,7 @@ std::string Keystrokes(const std::vector<Press>& presses, bool repeat_cursor_key
   std::string keys;
   for (const Press& p : presses) {
     std::vector<KeyOutput> out;
-    translator.KeyDown(p.usage, 0, p.repeat, out);
+    translator.KeyDown(p.usage, p.mod, p.repeat, out);
     if (p.text != nullptr) translator.Text(p.text, out);
     translator.Flush(out);
     for (const KeyOutput& o : out) {
@@ -68,6 +69,17 @@ TEST(KeyTranslator, CursorKeysRepeatForAProgramThatMovesACursor) {
   EXPECT_EQ(Keystrokes({{usb::RIGHT}, {usb::RIGHT, true}, {usb::RIGHT, true}}, true),
             "[4D00][4D00][4D00]");
   EXPECT_EQ(Keystrokes({{usb::KP_2}, {usb::KP_2, true}}, true), "[5000][5000]");
+}
+
+// The editor moves a maze with them; the game takes none of them.
+TEST(KeyTranslator, CtrlWithThePageKeysGivesTheirOwnCodes) {
+  EXPECT_EQ(Keystrokes({{usb::HOME}, {usb::END}, {usb::PAGEUP}, {usb::PAGEDOWN}}),
+            "[4700][4F00][4900][5100]");
+  EXPECT_EQ(Keystrokes({{usb::HOME, false, nullptr, kModCtrl},
+                        {usb::END, false, nullptr, kModCtrl},
+                        {usb::PAGEUP, false, nullptr, kModCtrl},
+                        {usb::PAGEDOWN, false, nullptr, kModCtrl}}),
+            "[7700][7500][8400][7600]");
 }
 
 }  // namespace

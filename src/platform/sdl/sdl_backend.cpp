@@ -580,6 +580,11 @@ int64_t SdlBackend::NextTitleNs() const {
 
 }  // namespace
 
+bool DisplayReady(std::string* why) {
+  *why = InitVideo();
+  return why->empty();
+}
+
 std::unique_ptr<Backend> MakeBackend(const Options& options) {
   return std::make_unique<SdlBackend>(options);
 }

@@ -44,6 +44,10 @@ struct WindowState {
 };
 bool LastWindowState(WindowState* state);
 
+// Whether a window can be opened, known before anything else is done: the video system is
+// started (and stays started for the backend made next). False with the reason otherwise.
+bool DisplayReady(std::string* why);
+
 // Opens the window and the audio device. Never fails: without a display the backend refuses the
 // graphics mode (the game then ends as it does without VGA) after one line on stderr saying why;
 // without an audio device it is silent after one line on stderr.
