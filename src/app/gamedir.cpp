@@ -17,11 +17,6 @@
 
 namespace vorbalix::app {
 
-const std::array<const char*, 12> kDataFiles = {
-    "levels.dat", "colors.dat", "palette.dat", "title.dat", "menu.dat",  "list.dat",
-    "best.dat",   "help1.dat",  "help2.dat",   "help3.dat", "help4.dat", "help5.dat",
-};
-
 namespace {
 
 namespace fs = std::filesystem;

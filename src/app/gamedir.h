@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace vorbalix::app {
+#include "app/shipped_data.h"
 
-// The data files the game ships; a player's top.dat and games.dat are not among them.
-extern const std::array<const char*, 12> kDataFiles;
+namespace vorbalix::app {
 
 struct GameDirPlaces {
   std::filesystem::path current;  // the directory the program started in

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/platform.h"
 #include "platform/virtual_ms.h"
 
 namespace vorbalix::app {
@@ -50,7 +51,8 @@ CLI::Validator OneOf(std::vector<std::string> words) {
 const CLI::Validator kDateCheck(
     [](std::string& text) {
       if (platform::ParseDate(text)) return std::string();
-      return "'" + text + "' is not a date from 1980-01-01 to 2107-12-31 written YYYY-MM-DD";
+      return "'" + text + "' is not a date from " + std::to_string(platform::kFirstYear) +
+             "-01-01 to " + std::to_string(platform::kLastYear) + "-12-31 written YYYY-MM-DD";
     },
     "", "date");
 
@@ -153,7 +155,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
   // --scale N: the window is N times 320x200 (before the aspect); default: the largest that fits.
   app.add_option("--scale", scale, "Window N times 320x200, 1-16 (default: largest fit)")
       ->type_name("N")
-      ->check(DecimalIn(1, 16));
+      ->check(DecimalIn(kMinScale, kMaxScale));
 
   // --aspect 4:3|1:1: 4:3 shows the 320x200 screen as a monitor of the time did, 1:1 square pixels.
   app.add_option("--aspect", options->aspect, "4:3 as on a monitor (default), 1:1 square pixels")
@@ -273,7 +275,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
   for (const char* setting : {"scale", "aspect", "filter", "fullscreen", "volume", "speaker"}) {
     if (app.count(std::string("--") + setting) > 0) options->given.insert(setting);
   }
-  if (!scale.empty()) options->scale = static_cast<int>(*Decimal(scale, 1, 16));
+  if (!scale.empty()) options->scale = static_cast<int>(*Decimal(scale, kMinScale, kMaxScale));
   if (!volume.empty()) options->volume = static_cast<int>(*Decimal(volume, 0, 100));
   if (!seed.empty()) options->seed = static_cast<uint32_t>(*Decimal(seed, 0, UINT32_MAX));
   if (!tick.empty()) options->tick = static_cast<uint16_t>(*Decimal(tick, 0, 65535));
@@ -310,8 +312,7 @@ Now CurrentTime() {
   now.calendar_seconds = static_cast<uint32_t>(seconds);
   std::tm local{};
   localtime_r(&seconds, &local);
-  // The DOS calendar has no dates outside 1980-2107.
-  const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+  const int year = std::clamp<int>(local.tm_year + 1900, platform::kFirstYear, platform::kLastYear);
   now.date = {static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_mon + 1),
               static_cast<uint16_t>(year)};
   const auto micros =
@@ -320,7 +321,8 @@ Now CurrentTime() {
   const uint64_t since_midnight_us =
       (uint64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1'000'000 +
       static_cast<uint64_t>(micros);
-  now.tick_of_day = static_cast<uint16_t>(since_midnight_us * 1193182 / (65536ULL * 1'000'000));
+  now.tick_of_day = static_cast<uint16_t>(since_midnight_us * platform::kTimerHz /
+                                          (platform::kTickDivisor * 1'000'000));
   return now;
 }
 

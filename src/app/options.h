@@ -13,6 +13,10 @@
 
 namespace vorbalix::app {
 
+// The window is 1 to 16 times the screen's size (--scale, the setting "scale").
+constexpr int kMinScale = 1;
+constexpr int kMaxScale = 16;
+
 struct Options {
   std::optional<std::string> dir;  // --dir
   bool fullscreen = false;

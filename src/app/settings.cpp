@@ -89,7 +89,7 @@ std::string ApplyScale(const std::string& value, Options* options) {
   int scale = 0;
   if (value == "auto") {
     options->scale = 0;
-  } else if (Whole(value, 1, 16, &scale)) {
+  } else if (Whole(value, kMinScale, kMaxScale, &scale)) {
     options->scale = scale;
   } else {
     return Shown(value) + " is not a whole number from 1 to 16 or auto";

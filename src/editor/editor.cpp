@@ -61,7 +61,7 @@ constexpr int16_t kToolX = 48;    // the tool's icon: click for the next tool
 constexpr int16_t kMirrorX = 66;  // "З": mirror painting
 constexpr int16_t kPenX = 76;     // "П": the keyboard cursor paints as it moves
 constexpr int16_t kTextX = 88;    // title and check state, problem or message
-constexpr int kTextChars = (320 - kTextX) / 8;
+constexpr int kTextChars = (platform::kScreenWidth - kTextX) / 8;
 constexpr int kTitleShown = kTextChars - 14;
 constexpr size_t kMaxTitle = 24;  // characters
 constexpr size_t kMaxUndo = 500;
@@ -73,7 +73,6 @@ constexpr uint8_t kOffColor = 8;
 constexpr uint8_t kReadyColor = 10;
 constexpr uint8_t kProblemColor = 12;
 constexpr uint8_t kCursorColor = 15;
-constexpr int16_t kStartTempo = 18;
 constexpr uint32_t kKeysOfThePlayDropMs = 700;
 
 constexpr auto kReady = CP866("готово к игре");
@@ -336,7 +335,7 @@ void DrawLineText(const Editor& e, const std::vector<levels::Problem>& problems)
   }
   Print(kTextX, kLineY, kLabelColor, kLabelColor,
         Fit(ScreenText(e.maze().title), kTitleShown).c_str());
-  Print(320 - 8 * 13, kLineY, kReadyColor, kReadyColor, kReady);
+  Print(platform::kScreenWidth - 8 * 13, kLineY, kReadyColor, kReadyColor, kReady);
 }
 
 void DrawEditorLine(const Editor& e, const std::vector<levels::Problem>& problems) {

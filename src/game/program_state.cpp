@@ -10,6 +10,7 @@
 #include "draw/sprites.h"
 #include "game/frame.h"
 #include "game/game_events.h"
+#include "platform/platform.h"
 #include "records/datafiles.h"
 #include "records/levels.h"
 #include "records/safefiles.h"
@@ -37,7 +38,7 @@ void ResetProgramState() {
   std::copy(kBuiltInMaze.begin(), kBuiltInMaze.end(), Level);
   std::fill(std::begin(Ports), std::end(Ports), int16_t{0});
   std::copy(kBuiltInColors, kBuiltInColors + 9, Colors);
-  std::copy(kDefaultPalette, kDefaultPalette + 768, Table);
+  std::copy(kDefaultPalette, kDefaultPalette + platform::kPaletteBytes, Table);
   std::fill(std::begin(PcxHeader), std::end(PcxHeader), uint8_t{0});
   Man = Object{};
   std::fill(std::begin(Chap), std::end(Chap), Object{});

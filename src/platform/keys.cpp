@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/cp866.h"
+#include "platform/machine.h"
 #include "platform/usb_keys.h"
 
 namespace platform {
@@ -306,6 +307,26 @@ void KeyTranslator::Flush(std::vector<KeyOutput>& out) {
   if (!keypad_pending_) return;
   keypad_pending_ = false;
   if (keypad_cursor_ != 0) Emit(out, KeyAction::kKey, {keypad_cursor_, 0});
+}
+
+int DeliverKeys(const std::vector<KeyOutput>& keys, uint64_t at_us, Machine& machine,
+                const std::function<void(KeyAction)>& command) {
+  int pushed = 0;
+  for (const KeyOutput& out : keys) {
+    switch (out.action) {
+      case KeyAction::kKey:
+        pushed += machine.PushKey(out.key, at_us) ? 1 : 0;
+        break;
+      case KeyAction::kScrollLock:
+        machine.ToggleScrollLock(at_us);
+        break;
+      case KeyAction::kScreenshot:
+      case KeyAction::kFullscreen:
+        if (command) command(out.action);
+        break;
+    }
+  }
+  return pushed;
 }
 
 }  // namespace platform

@@ -24,10 +24,6 @@ std::atomic<bool> g_stop_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free,
               "the stop request is set from a signal handler");
 
-// PC timer: 1,193,182 Hz divided by 65,536 gives about 18.2 ticks per second.
-constexpr uint64_t kTimerHz = 1193182;
-constexpr uint64_t kTickDivisor = 65536;
-
 // Microseconds for kTimerHz ticks: ticks = us * kTimerHz / kTickUs.
 constexpr uint64_t kTickUs = kTickDivisor * 1000000ULL;
 

@@ -143,8 +143,7 @@ std::optional<Date> ParseDate(std::string_view text) {
       !ParseNumber(text.substr(8, 2), &day)) {
     return std::nullopt;
   }
-  // The DOS calendar runs from 1980 to 2107.
-  if (year < 1980 || year > 2107 || month < 1 || month > 12) return std::nullopt;
+  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12) return std::nullopt;
   constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const unsigned days =
       kDays[month - 1] + (month == 2 && IsLeapYear(static_cast<int>(year)) ? 1 : 0);

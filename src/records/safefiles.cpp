@@ -29,7 +29,12 @@ void (*OnWritePoint)(WritePoint point) = nullptr;
 namespace {
 
 constexpr uint8_t kJournalMagic[4] = {'V', 'X', 'J', '1'};
-static_assert(kJournalBytes == sizeof(kJournalMagic) + 2 + size_t{kSlotBytes} + 4);
+// The journal's fields: the magic, the slot's number (16-bit), the slot's bytes, and the CRC-32
+// of everything before it.
+constexpr size_t kJournalSlotAt = sizeof(kJournalMagic);
+constexpr size_t kJournalRecordAt = kJournalSlotAt + 2;
+constexpr size_t kJournalCrcAt = kJournalRecordAt + size_t{kSlotBytes};
+static_assert(kJournalBytes == kJournalCrcAt + 4);
 // The most of a damaged file that is kept: far more than five slots or a score table with its
 // tail, far less than a file of any size would make the game write at every start.
 constexpr size_t kKeptBytes = 64 * 1024;
@@ -73,9 +78,8 @@ int CheckJournal(const std::vector<uint8_t>& j) {
   for (size_t k = 0; k < sizeof kJournalMagic; ++k) {
     if (j[k] != kJournalMagic[k]) return -1;
   }
-  const size_t body = kJournalBytes - 4;
-  if (Crc32(j.data(), body) != platform::GetLe32(j.data() + body)) return -1;
-  const int slot = platform::GetLe16(j.data() + 4);
+  if (Crc32(j.data(), kJournalCrcAt) != platform::GetLe32(j.data() + kJournalCrcAt)) return -1;
+  const int slot = platform::GetLe16(j.data() + kJournalSlotAt);
   return slot < kSlots ? slot : -1;
 }
 
@@ -250,9 +254,9 @@ bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503) {
   if (games == nullptr || slot < 0 || slot >= kSlots) return false;
   uint8_t journal[kJournalBytes];
   std::copy(std::begin(kJournalMagic), std::end(kJournalMagic), journal);
-  platform::PutLe16(journal + 4, static_cast<uint16_t>(slot));
-  std::copy(bytes503, bytes503 + kSlotBytes, journal + 6);
-  platform::PutLe32(journal + kJournalBytes - 4, Crc32(journal, kJournalBytes - 4));
+  platform::PutLe16(journal + kJournalSlotAt, static_cast<uint16_t>(slot));
+  std::copy(bytes503, bytes503 + kSlotBytes, journal + kJournalRecordAt);
+  platform::PutLe32(journal + kJournalCrcAt, Crc32(journal, kJournalCrcAt));
   unlink(kJournalName);
   // Without a journal (a directory we cannot write) the save still goes in, only less safely.
   const bool journaled = platform::WriteNewFile(kJournalName, journal, kJournalBytes);
@@ -282,7 +286,7 @@ void RecoverJournal(const char* games_name) {
   bool keep = read && slot >= 0 && games == nullptr;  // kept for a start that can apply it
   if (read && slot >= 0 && games != nullptr) {
     const bool sized = std::fseek(games, 0, SEEK_END) == 0 && std::ftell(games) == kGamesFileBytes;
-    keep = sized && !WriteSlotInPlace(games, slot, journal.data() + 6);
+    keep = sized && !WriteSlotInPlace(games, slot, journal.data() + kJournalRecordAt);
   }
   if (read && !keep) {
     unlink(kJournalName);

@@ -11,6 +11,7 @@
 #include "draw/sprites.h"
 #include "platform/cp866.h"
 #include "platform/little_endian.h"
+#include "platform/platform.h"
 #include "records/datafiles.h"
 #include "records/gameslot.h"
 #include "records/safefiles.h"
@@ -64,7 +65,7 @@ bool HasSprite(uint8_t code) {
 
 bool OnScreen(const Object& actor) {
   return actor.Y >= 0 && actor.Y + kSpriteHeight <= 200 && actor.X >= 0 &&
-         actor.X + kSpriteWidth <= 320;
+         actor.X + kSpriteWidth <= platform::kScreenWidth;
 }
 
 // A fruit or bonus item lying on the maze sits exactly on a grid cell, and what it covers is

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_support.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -119,9 +120,9 @@ TEST(Scenario, RecordingReplaysTheRunExactly) {
   EXPECT_EQ(ReadFile(dir / "top.dat"), top);
 }
 
-// The tick of the clock (started at 0) at `ms` of virtual time: 1,193,182 / 65,536 a second.
+// The tick of the clock (started at 0) at `ms` of virtual time.
 int TickAt(double ms) {
-  return static_cast<int>(ms * 1193182 / 65536000);
+  return static_cast<int>(ms * platform::kTimerHz / (platform::kTickDivisor * 1000.0));
 }
 
 // The pitches of the sound log that start a note, with the virtual ms they start at.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
 #include "platform/usb_keys.h"
 
 namespace platform {
@@ -80,6 +82,42 @@ TEST(KeyTranslator, CtrlWithThePageKeysGivesTheirOwnCodes) {
                         {usb::PAGEUP, false, nullptr, kModCtrl},
                         {usb::PAGEDOWN, false, nullptr, kModCtrl}}),
             "[7700][7500][8400][7600]");
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// One batch from a backend: keystrokes and Scroll Lock reach the machine in order at the batch's
+// time, the window's commands go to the backend, and a full buffer drops what does not fit.
+TEST(DeliverKeys, KeysReachTheMachineAndCommandsTheBackend) {
+  headless::Start();
+  std::vector<KeyOutput> batch = {{KeyAction::kKey, {0x1E, 'a'}},
+                                  {KeyAction::kScrollLock, {}},
+                                  {KeyAction::kFullscreen, {}},
+                                  {KeyAction::kKey, {0x30, 'b'}},
+                                  {KeyAction::kScreenshot, {}}};
+  for (int k = 0; k < 15; ++k) batch.push_back({KeyAction::kKey, {0x39, ' '}});
+  std::vector<KeyAction> commands;
+  Machine& machine = TheMachine();
+  EXPECT_EQ(DeliverKeys(batch, 5'000, machine, [&](KeyAction c) { commands.push_back(c); }),
+            Machine::kKeyBufferSize);
+  EXPECT_EQ(machine.now_us(), 5'000u);
+  EXPECT_TRUE(machine.ScrollLock());
+  EXPECT_EQ(commands, (std::vector<KeyAction>{KeyAction::kFullscreen, KeyAction::kScreenshot}));
+  EXPECT_EQ(machine.key_count(), size_t{Machine::kKeyBufferSize});
+  EXPECT_EQ(machine.ReadKey().chr, 'a');
+  EXPECT_EQ(machine.ReadKey().chr, 'b');
+  EXPECT_EQ(machine.ReadKey().chr, ' ');
+
+  // A backend without window commands passes none: the keys still arrive.
+  machine.DiscardKeys();
+  EXPECT_EQ(
+      DeliverKeys({{KeyAction::kFullscreen, {}}, {KeyAction::kKey, {0x1E, 'a'}}}, 6'000, machine),
+      1);
+  EXPECT_EQ(machine.ReadKey().chr, 'a');
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/colors.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/sdl/sdl_backend.h"
@@ -260,7 +261,7 @@ void ExpectWholeWindow(const Capture& window, int blocks, bool cyan, Aspect aspe
   std::memcpy(palette, kEchoPalette, sizeof kEchoPalette);
   if (cyan) palette[3] = 0, palette[4] = 63, palette[5] = 63;
   uint32_t argb[256];
-  PaletteToArgb(palette, argb);
+  PaletteToPixels(palette, kArgbPixels, argb);
   std::vector<uint8_t> frame(kScreenBytes);
   DrawEchoPattern(frame.data(), blocks);
   const std::vector<uint32_t> want =
@@ -554,6 +555,27 @@ TEST_F(SdlWindowTest, FocusOutFreezesTheScreenAndTheTimers) {
     close(out_fd_);
     out_fd_ = -1;
   }
+}
+
+// Alt+Enter on and off on a display without a window manager, where the window never really
+// goes fullscreen (nothing is there to make it so): back in the window, the whole picture is
+// shown at the window's size, not the top left of a picture laid out for the whole screen.
+TEST_F(SdlWindowTest, AltEnterOnAndOffWithoutAWindowManagerShowsTheWholePicture) {
+  StartEcho({"--scale", "2"});
+  Keys("alt+Return");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  Keys("alt+Return");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  Keys("a");
+  const std::vector<std::string> lines = Lines(1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(ParseEcho(lines[0]).full, 0) << lines[0];
+  const Capture window = Window();
+  ASSERT_EQ(window.width, 640);
+  ASSERT_EQ(window.height, 480);
+  ExpectWholeWindow(window, 0, false, Aspect::k4x3, Filter::kSharp);
+  Keys("Escape");
+  EXPECT_EQ(echo_->WaitExit(std::chrono::seconds(10)), 0);
 }
 
 // 'c' changes a palette entry and nothing else: the window shows it at the next wait.
@@ -997,9 +1019,10 @@ TEST_F(SdlWindowTest, FullscreenIsRememberedForTheNextRun) {
   // Started fullscreen from the file and closed as it was: still fullscreen.
   text = run(false);
   EXPECT_NE(text.find("\nfullscreen = yes\n"), std::string::npos) << text;
-  // Alt+Enter back to a window.
+  // Alt+Enter back to a window: the window's own size is kept, not the screen's.
   text = run(true);
   EXPECT_NE(text.find("\nfullscreen = no\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nwindow = 640x480\n"), std::string::npos) << text;
 }
 
 // A replay watched in the window reaches the very screen its headless play ends on.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/outputs.h"
+#include "platform/pacer.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pad.h"
@@ -463,33 +464,25 @@ void SdlBackend::Handle(const SDL_Event& event) {
 }
 
 bool SdlBackend::Deliver(Machine& machine, uint64_t at_us) {
-  bool pushed = false;
-  for (const KeyOutput& out : outputs_) {
-    switch (out.action) {
-      case KeyAction::kKey:
-        if (options_.watching) {
-          ViewerKey(out.key);
-        } else if (machine.PushKey(out.key, at_us)) {
-          pushed = true;
-          ++keys_pushed_;
-          if (trace_ != nullptr) {
-            std::fprintf(trace_, "key %lld\n", static_cast<long long>(MonotonicNs()));
-            std::fflush(trace_);
-          }
-        }
-        break;
-      case KeyAction::kScrollLock:
-        if (!options_.watching) machine.ToggleScrollLock(at_us);
-        break;
-      case KeyAction::kScreenshot:
-        WriteScreenshotFile(machine);
-        break;
-      case KeyAction::kFullscreen:
-        if (video_ != nullptr) video_->ToggleFullscreen();
-        break;
+  if (options_.watching) {
+    // The viewer's keys steer the showing; none reaches the game, nor does Scroll Lock.
+    for (const KeyOutput& out : outputs_) {
+      if (out.action == KeyAction::kKey) ViewerKey(out.key);
+      if (out.action == KeyAction::kScreenshot) WriteScreenshotFile(machine);
+      if (out.action == KeyAction::kFullscreen && video_ != nullptr) video_->ToggleFullscreen();
     }
+    return false;
   }
-  return pushed;
+  const int pushed = DeliverKeys(outputs_, at_us, machine, [&](KeyAction command) {
+    if (command == KeyAction::kScreenshot) WriteScreenshotFile(machine);
+    if (command == KeyAction::kFullscreen && video_ != nullptr) video_->ToggleFullscreen();
+  });
+  keys_pushed_ += static_cast<uint64_t>(pushed);
+  for (int k = 0; k < pushed && trace_ != nullptr; ++k) {
+    std::fprintf(trace_, "key %lld\n", static_cast<long long>(MonotonicNs()));
+    std::fflush(trace_);
+  }
+  return pushed > 0;
 }
 
 void SdlBackend::PresentIfDue(const Machine& machine, int64_t now_ns) {
