@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+
+#include "app/shipped_data.h"
 
 namespace vorbalix::replay {
 namespace {
@@ -52,6 +55,13 @@ TEST(Keeper, PruningSparesTheTableAndTheMostRecent) {
   EXPECT_TRUE(fs::exists(dir / "notes.txt"));
   EXPECT_TRUE(fs::exists(dir / "old.replay"));
   fs::remove_all(dir);
+}
+
+// A replay names every data file the game ships, and no other.
+TEST(Keeper, ReplaysNameTheShippedDataFiles) {
+  std::set<std::string> shipped(app::kDataFiles.begin(), app::kDataFiles.end());
+  std::set<std::string> named(kDataFileNames.begin(), kDataFileNames.end());
+  EXPECT_EQ(named, shipped);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ if(TARGET vorbalix_replay)
 
   file(GLOB replay_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(test_replay ${replay_tests})
-  target_link_libraries(test_replay PRIVATE vorbalix_replay vorbalix_soak_support
+  target_link_libraries(test_replay PRIVATE vorbalix_replay vorbalix_app vorbalix_soak_support
     vorbalix_test_support vorbalix_warnings)
   target_include_directories(test_replay PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../app)
   add_dependencies(test_replay vorbalix replay_witness vorbalix-levels vorbalix_data)
