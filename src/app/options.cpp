@@ -134,6 +134,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
   platform::SetProgramName(program.name);
   *options = Options{};
   options->pointer = program.pointer;
+  options->keep_replays = program.replays;
   options->window_title = program.window_title;
   CLI::App app(program.summary, program.name);
   app.get_formatter()->column_width(26);
@@ -238,6 +239,27 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
   app.add_option("--config", options->config, "Settings file (default: the user's, see below)")
       ->type_name("FILE");
 
+  if (program.replays) {
+    // --no-replays: keep no replay of the games of this run (by default every game's replay goes
+    // into replays/ of the game directory, headless runs too).
+    app.add_flag("--no-replays", options->no_replays, "Keep no replay of this run's games");
+
+    // --verify FILE: play the replay headless in a scratch directory and print one JSON line:
+    // status 0 every check held, 1 it does not reproduce, 2 not a replay (docs/replay-format.md).
+    app.add_option("--verify", options->verify, "Check a replay; print its result as JSON")
+        ->type_name("FILE");
+
+    // --verify-stream: replays on standard input, each "COUNT\n" then COUNT bytes; one JSON line
+    // for each on standard output.
+    app.add_flag("--verify-stream", options->verify_stream,
+                 "Check replays framed on stdin, one JSON line each");
+
+    // --watch FILE: play a replay in the window: Space pauses, Right or + doubles the speed,
+    // Left or - halves it, Esc ends.
+    app.add_option("--watch", options->watch, "Watch a replay (Space, Right/+, Left/-, Esc)")
+        ->type_name("FILE");
+  }
+
   // --version: the program's version.
   app.set_version_flag("--version", program.name + " " + VORBALIX_VERSION,
                        "Print the version and exit");
@@ -265,8 +287,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
 }
 
 void AnchorPaths(const std::filesystem::path& start, Options* options) {
-  for (std::string* path : {&options->script, &options->record, &options->screenshot,
-                            &options->sound_log, &options->wav, &options->folder}) {
+  for (std::string* path :
+       {&options->script, &options->record, &options->screenshot, &options->sound_log,
+        &options->wav, &options->folder, &options->verify, &options->watch}) {
     if (!path->empty() && std::filesystem::path(*path).is_relative()) {
       *path = (start / *path).string();
     }
@@ -305,6 +328,10 @@ Now CurrentTime() {
   return now;
 }
 
+bool KeepsReplays(const Options& options) {
+  return options.keep_replays && !options.no_replays;
+}
+
 platform::MachineOptions MachineOptionsFor(const Options& options, const platform::Script& script,
                                            const Now& now) {
   platform::MachineOptions machine;
@@ -312,7 +339,7 @@ platform::MachineOptions MachineOptionsFor(const Options& options, const platfor
   machine.date = options.date.value_or(script.date.value_or(now.date));
   machine.tick =
       options.tick.value_or(script.tick.value_or(options.headless ? 0 : now.tick_of_day));
-  machine.record = !options.record.empty();
+  machine.record = !options.record.empty() || KeepsReplays(options);
   machine.log_sound = !options.sound_log.empty() || !options.wav.empty();
   if (options.max_ms) {
     machine.max_us = *options.max_ms * 1000;

@@ -23,6 +23,11 @@
 #ifdef VORBALIX_HAVE_WEB
 #include "platform/web/web_backend.h"
 #endif
+#ifdef VORBALIX_HAVE_REPLAYS
+#include "platform/files.h"
+#include "replay/keeper.h"
+#include "replay/verify.h"
+#endif
 
 namespace vorbalix::app {
 namespace {
@@ -97,6 +102,66 @@ void RememberTheWindow(const Options& options, const std::filesystem::path& sett
   (void)settings;
 #endif
 }
+
+#ifdef VORBALIX_HAVE_REPLAYS
+// --watch FILE: the replay played in the window, in a scratch directory as the verifier plays it.
+int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
+  std::string bytes;
+  replay::Replay read;
+  replay::Refusal refusal;
+  const platform::ReadResult got =
+      platform::ReadFileCapped(options.watch.c_str(), replay::kMaxReplayBytes, &bytes);
+  if (got != platform::ReadResult::kRead) {
+    refusal.reason =
+        got == platform::ReadResult::kTooLarge ? "larger than 4 MiB" : platform::FileFault(errno);
+  }
+  if (!refusal.reason.empty() || !replay::ReadReplay(bytes, &read, &refusal)) {
+    std::fprintf(stderr, "vorbalix: cannot watch %s: %s\n", options.watch.c_str(),
+                 refusal.reason.c_str());
+    return kBadUsage;
+  }
+#ifdef VORBALIX_HAVE_SDL
+  platform::sdl::Options window = WindowOptions(options, {});
+  window.watching = true;
+  window.unseen_until_us = read.checks.back().start_us;
+  window.replay = true;
+  window.title = "Vorbalix: повтор";
+  window.lost_display = nullptr;
+  // Watched to the replay's own end, past its last check.
+  replay::Verifier verifier({VORBALIX_VERSION, data_dir,
+                             [&window] { return platform::sdl::MakeBackend(window); },
+                             /*play_to_end=*/true});
+  const replay::Verdict verdict = verifier.Verify(bytes);
+  // --screenshot: the screen the showing ended on.
+  if (!options.screenshot.empty() &&
+      !platform::WriteScreenshot(options.screenshot, platform::FrameBuffer(),
+                                 platform::TheMachine().display_palette())) {
+    std::fprintf(stderr, "vorbalix: cannot write the screenshot %s\n", options.screenshot.c_str());
+  }
+  if (platform::StopRequested()) return 0;  // the viewer ended it
+  if (verdict.status != 0) {
+    std::fprintf(stderr, "vorbalix: %s\n",
+                 verdict.status == 1 ? "the replay played something else than its game"
+                                     : verdict.error.c_str());
+  }
+  return verdict.status;
+#else
+  (void)data_dir;
+  std::fputs("vorbalix: this build has no window (it was built without SDL)\n", stderr);
+  return kBadUsage;
+#endif
+}
+
+// --verify, --verify-stream and --watch: the replay tools, which never touch the player's files.
+int RunReplayTool(const Options& options) {
+  const std::filesystem::path data_dir = DataDirInUse(DefaultPlaces().sources);
+  if (!options.watch.empty()) return WatchReplay(options, data_dir);
+  const replay::VerifierSetup setup{VORBALIX_VERSION, data_dir,
+                                    [] { return platform::headless::MakeBackend(); }};
+  if (options.verify_stream) return replay::VerifyStream(stdin, stdout, setup);
+  return replay::VerifyFile(options.verify, setup);
+}
+#endif
 
 }  // namespace
 
@@ -187,6 +252,10 @@ int RunFamily(int argc, char** argv, const Program& program,
     std::fputs(parsed.text.c_str(), parsed.what == Parsed::kExit ? stdout : stderr);
     return parsed.what == Parsed::kExit ? 0 : kBadUsage;
   }
+#ifdef VORBALIX_HAVE_REPLAYS
+  if (!options.verify.empty() || options.verify_stream || !options.watch.empty())
+    return RunReplayTool(options);
+#endif
   const GameDirPlaces places = DefaultPlaces();
   if (options.where) {
     const std::filesystem::path game_dir = GameDirFor(options.dir, places);
@@ -232,6 +301,11 @@ int RunFamily(int argc, char** argv, const Program& program,
   if (!options.headless && !platform::TheMachine().backend().CanSetGraphicsMode()) return 1;
   // After the backend, so that a window library's own handlers do not replace these.
   InstallStopHandlers();
+#ifdef VORBALIX_HAVE_REPLAYS
+  std::unique_ptr<replay::Keeper> keeper;
+  if (KeepsReplays(options))
+    keeper = std::make_unique<replay::Keeper>(VORBALIX_VERSION, DataDirInUse(places.sources));
+#endif
   const int status = RunGame(
       options, [&] { body(options); }, [] { CloseFiles(); });
   RememberTheWindow(options, settings);
@@ -241,7 +315,9 @@ int RunFamily(int argc, char** argv, const Program& program,
 }  // namespace
 
 int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring) {
-  return RunFamily(argc, argv, Program{}, measuring, [](const Options&) { VorbMain(); });
+  Program game;
+  game.replays = true;
+  return RunFamily(argc, argv, game, measuring, [](const Options&) { VorbMain(); });
 }
 
 int RunFamilyProgram(int argc, char** argv, const Program& program,

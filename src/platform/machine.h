@@ -107,6 +107,10 @@ class Machine {
   const MachineOptions& options() const { return options_; }
   Backend& backend() { return *backend_; }
 
+  // The input recorded so far (MachineOptions::record), in time order.
+  const std::vector<ScriptEvent>& recorded() const { return recorded_; }
+  const Script& script() const { return script_; }
+
   // The script that replays this run exactly, ending at the present virtual time.
   std::string FormatRecording() const;
 

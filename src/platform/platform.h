@@ -74,6 +74,8 @@ struct Date {
   uint8_t day;    // 1-31
   uint8_t month;  // 1-12
   uint16_t year;  // full year
+
+  bool operator==(const Date&) const = default;
 };
 Date Today();
 

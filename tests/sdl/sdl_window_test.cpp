@@ -1025,5 +1025,44 @@ TEST_F(SdlWindowTest, FullscreenIsRememberedForTheNextRun) {
   EXPECT_NE(text.find("\nwindow = 640x480\n"), std::string::npos) << text;
 }
 
+// A replay watched in the window reaches the very screen its headless play ends on.
+TEST_F(SdlWindowTest, WatchedReplayEndsOnTheScreenOfItsHeadlessPlay) {
+  const fs::path home = shots_ / "watch";
+  fs::create_directories(home);
+  std::ofstream(home / "lsan.supp") << "leak:libdbus-1.so\n";
+  std::ofstream(home / "play.txt") << "seed 5\ndate 2027-01-03\n@100 Enter\n@300 Enter\n"
+                                      "+3500 Left\n+1200 Up\n+900 Esc\n+300 Enter\n+800 Enter\n";
+  const std::string in_home = "cd '" + home.string() + "' && ";
+  const std::string env = "env HOME='" + home.string() +
+                          "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy "
+                          "LSAN_OPTIONS=suppressions='" +
+                          (home / "lsan.supp").string() +
+                          "':print_suppressions=0 '" VORBALIX_EXE "' ";
+  ASSERT_EQ(std::system((in_home + env + "--headless --script play.txt").c_str()), 0);
+  const fs::path kept = home / ".local/share/vorbalix/replays";
+  ASSERT_TRUE(fs::is_directory(kept));
+  const fs::path replay = fs::directory_iterator(kept)->path();
+  // The headless play of the replay as a plain script, in a fresh game directory of its own.
+  const fs::path fresh = home / "fresh";
+  fs::create_directories(fresh);
+  ASSERT_EQ(std::system(("cd '" + fresh.string() + "' && env HOME='" + fresh.string() +
+                         "' XDG_DATA_HOME= XDG_CONFIG_HOME= '" VORBALIX_EXE
+                         "' --headless --no-replays --script '" +
+                         replay.string() + "' --screenshot ../headless.raw")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system((in_home + "timeout -k 5 60 " + env + "--watch '" + replay.string() +
+                         "' --scale 1 --screenshot watched.raw")
+                            .c_str()),
+            0);
+  const auto read = [&](const char* name) {
+    std::ifstream in(home / name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  const std::string headless = read("headless.raw");
+  EXPECT_EQ(headless.size(), size_t{kScreenBytes + kPaletteBytes});
+  EXPECT_TRUE(read("watched.raw") == headless) << "the watched replay ended elsewhere";
+}
+
 }  // namespace
 }  // namespace platform::sdl
