@@ -62,6 +62,12 @@ ParsedHallOptions ParseHallOptions(int argc, const char* const* argv, const char
   app.footer(kFooter);
   app.set_version_flag("--version", version);
   AddServeOptions(app, o);
+  // A later option wins over an earlier one, as a wrapper script adding its own expects.
+  for (CLI::Option* option : app.get_options()) {
+    if (option->get_name() != "--table" && option->get_expected_max() == 1) {
+      option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+  }
   CLI::App* send = app.add_subcommand("send", "send a kept replay to a hall");
   send->add_option("REPLAY", o.send_replay, "the replay file")->required();
   send->add_option("URL", o.send_url, "the hall, for example http://localhost:8080/")->required();

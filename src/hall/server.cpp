@@ -3,6 +3,7 @@
 #include "hall/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <chrono>
@@ -24,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 // The largest page of the scores API.
 constexpr int64_t kScoresLimit = 1000;
 constexpr int64_t kOffsetLimit = 1'000'000'000;
+
+constexpr int kListenBacklog = 1024;
 
 // When the current request of this thread began, for its log line.
 thread_local Clock::time_point request_began;
@@ -310,8 +313,19 @@ void Server::Pages() {
 }
 
 int Server::Bind() {
-  if (settings_.port == 0) return http_->bind_to_any_port(settings_.host);
-  return http_->bind_to_port(settings_.host, settings_.port) ? settings_.port : -1;
+  // The library listens with a backlog of 5, too few for fifty clients connecting at once (the
+  // rest would wait for their SYN's retry, a second or more): its socket is kept here and
+  // listened on again with a deeper queue, which Linux allows.
+  int socket = -1;
+  http_->set_socket_options([&socket](int fd) {
+    httplib::default_socket_options(fd);
+    socket = fd;
+  });
+  const int port = settings_.port == 0 ? http_->bind_to_any_port(settings_.host)
+                   : http_->bind_to_port(settings_.host, settings_.port) ? settings_.port
+                                                                         : -1;
+  if (port > 0 && socket >= 0) listen(socket, kListenBacklog);
+  return port;
 }
 
 bool Server::Listen() {

@@ -122,7 +122,7 @@ std::string CleanName(std::string_view raw) {
   bool space_pending = false;
   for (size_t i = 0; i < raw.size() && letters < kNameLetters;) {
     const char32_t c = cp866::DecodeUtf8(raw, i);
-    if (IsSpace(c) || c == '\t') {
+    if (IsSpace(c) || c == '\t' || c == '\n' || c == '\r') {
       space_pending = !clean.empty();
       continue;
     }

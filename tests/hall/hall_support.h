@@ -74,6 +74,12 @@ class HallProcess {
   // Starts the hall on the database with the test verifier and more arguments; false when it
   // did not say it listens within 20 s (its error output is in Log() then).
   bool Start(const std::string& database, std::vector<std::string> args = {}) {
+    {
+      const std::lock_guard lock(mutex_);
+      log_.clear();
+      ended_ = false;
+      port_ = 0;
+    }
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return false;
     std::vector<std::string> all = {VORBALIX_HALL_EXE,
