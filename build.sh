@@ -5,6 +5,7 @@
 #   ./build.sh quick                 the release build's tests only
 #   ./build.sh web                   the browser page in build/web/site/, with its gzipped size
 #   ./build.sh deb                   the Debian package, build/deb/vorbalix_VERSION_ARCH.deb
+#   ./build.sh hall [hall options]   the game page and the hall of fame on http://localhost:8080/
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,6 +14,9 @@ PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev li
           clang-format clang-tidy-14 cppcheck xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick
           emscripten nodejs chromium
           lintian appstream desktop-file-utils mandoc dpkg-dev fakeroot)
+# The hall of fame (vorbalix-hall): HTTP, JSON, SQLite, PostgreSQL's client, and the server the
+# hall's tests start.
+PACKAGES+=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libssl-dev postgresql)
 # npm comes with some builds of nodejs; Debian's is a package of its own.
 command -v npm >/dev/null || PACKAGES+=(npm)
 
@@ -85,12 +89,19 @@ case "$cmd" in
     install_missing
     build_web
     ;;
+  hall)
+    # The game page and the hall on the embedded database; --listen, --database, --site and the
+    # rest of vorbalix-hall's options go through.
+    install_missing
+    build_web
+    exec build/release/src/vorbalix-hall "$@"
+    ;;
   deb)
     install_missing
     bash tools/package.sh build
     ;;
   *)
-    echo "usage: $0 play [game options] | test | quick | web | deb" >&2
+    echo "usage: $0 play [game options] | test | quick | web | deb | hall [hall options]" >&2
     exit 2
     ;;
 esac

@@ -34,3 +34,7 @@ endif()
 if(TARGET fuzz_settings)
   add_dependencies(vorbalix_fuzz fuzz_settings)
 endif()
+# The hall's submission reader.
+if(TARGET fuzz_hall)
+  add_dependencies(vorbalix_fuzz fuzz_hall)
+endif()

@@ -142,6 +142,8 @@ int Serve(const hall::HallOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A peer that closes its connection is told by the write's error, never by a signal.
+  signal(SIGPIPE, SIG_IGN);
   const hall::ParsedHallOptions parsed = hall::ParseHallOptions(argc, argv, VORBALIX_VERSION);
   if (parsed.exit_status >= 0) return parsed.exit_status;
   const hall::HallOptions& o = parsed.options;

@@ -27,6 +27,9 @@ namespace vorbalix::hall::testing {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// A hall that closes a connection while a test still writes to it must not end the test.
+inline const bool kPipesIgnored = (signal(SIGPIPE, SIG_IGN), true);
+
 inline fs::path FreshDir(const std::string& name) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("vorbalix_hall_" + name);
   fs::remove_all(dir);
