@@ -127,7 +127,7 @@ std::string ShownDate(std::string_view iso) {
 }
 
 std::string HallPage(const Board& board, const std::vector<Entry>& entries, int64_t first_rank,
-                     int64_t total, const std::vector<Board>& boards) {
+                     const std::vector<Board>& boards) {
   std::string body =
       "<h1>Зал славы</h1>\n<p>Каждый результат здесь сыгран заново по записи игры: "
       "счёт — тот, что набрала запись.</p>\n";
@@ -139,8 +139,8 @@ std::string HallPage(const Board& board, const std::vector<Entry>& entries, int6
     }
     body += "</p>\n";
   }
-  body += "<h2>Таблица " + EscapeHtml(board.name) + ": " + std::to_string(total) +
-          " результатов</h2>\n";
+  body += "<h2>Таблица " + EscapeHtml(board.name) + ": лучшие " + std::to_string(kHallPageEntries) +
+          "</h2>\n";
   if (entries.empty()) {
     body += "<p>Пока ни одного результата.</p>\n";
     return Page("Зал славы", body);

@@ -29,7 +29,7 @@ std::string ShownDate(std::string_view iso);
 
 // The top of one table (the first entry ranked `first_rank`), with links to the other tables.
 std::string HallPage(const Board& board, const std::vector<Entry>& entries, int64_t first_rank,
-                     int64_t total, const std::vector<Board>& boards);
+                     const std::vector<Board>& boards);
 
 std::string EntryPage(const Entry& entry, int64_t rank);
 

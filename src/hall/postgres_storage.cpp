@@ -166,14 +166,6 @@ class PostgresStorage final : public Storage {
     });
   }
 
-  int64_t Count(const std::string& board) override {
-    return Use([&](pqxx::connection& connection) {
-      pqxx::read_transaction work(connection);
-      return work.exec_params1("SELECT COUNT(*) FROM entries WHERE board = $1", board)[0]
-          .as<int64_t>();
-    });
-  }
-
   int Version() override {
     return Use([&](pqxx::connection& connection) {
       pqxx::read_transaction work(connection);

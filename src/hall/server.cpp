@@ -145,6 +145,8 @@ void Server::Routes() {
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http_->set_payload_max_length(kReplayLimit);
   http_->set_keep_alive_max_count(1000);
+  // Small answers go out at once, not after the peer's delayed acknowledgement (40 ms).
+  http_->set_tcp_nodelay(true);
   http_->set_read_timeout(10);
   http_->set_write_timeout(10);
   // A body announced larger than a replay is refused before a byte of it is read (the library
@@ -291,7 +293,7 @@ void Server::Pages() {
     const Board* board = boards_.Named(table);
     if (board == nullptr) return SendHtml(res, 404, MissingPage("Такой таблицы нет."));
     const std::vector<Entry> entries = storage_.Best(table, kHallPageEntries, 0);
-    SendHtml(res, 200, HallPage(*board, entries, 1, storage_.Count(table), boards_.All()));
+    SendHtml(res, 200, HallPage(*board, entries, 1, boards_.All()));
   });
 
   http_->Get(R"(/hall/entries/(\d{1,19}))",

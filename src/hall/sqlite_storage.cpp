@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "hall/connection_pool.h"
@@ -191,6 +192,9 @@ class SqliteStorage final : public Storage {
   }
 
   Stored Add(const Entry& entry, std::string_view replay) override {
+    // One writer at a time in this process: SQLite's own wait for the write lock sleeps in
+    // growing steps, which made the slowest of fifty writers wait most of a second.
+    const std::lock_guard one_writer(write_mutex_);
     return pool_.With([&](Database& db) {
       Transaction transaction(db, "BEGIN IMMEDIATE");
       if (std::optional<Entry> kept = FindBySha(db, entry.replay_sha)) {
@@ -254,14 +258,6 @@ class SqliteStorage final : public Storage {
     });
   }
 
-  int64_t Count(const std::string& board) override {
-    return pool_.With([&](Database& db) {
-      Statement count(db, "SELECT COUNT(*) FROM entries WHERE board = ?");
-      count.Bind(board).Step();
-      return count.Int(0);
-    });
-  }
-
   int Version() override {
     return pool_.With([&](Database& db) {
       Statement read(db, "SELECT version FROM hall_schema");
@@ -280,6 +276,7 @@ class SqliteStorage final : public Storage {
  private:
   std::string file_;
   ConnectionPool<Database> pool_;
+  std::mutex write_mutex_;
 };
 
 }  // namespace

@@ -45,7 +45,6 @@ class Storage {
   // 1 + the number of entries of its table that come before it in Best's order.
   virtual int64_t RankOf(const Entry& entry) = 0;
 
-  virtual int64_t Count(const std::string& board) = 0;
   virtual int Version() = 0;
 
   // Whether the database answers (for /healthz).
