@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "game/entry.h"
 #include "game/play.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
@@ -93,6 +93,8 @@ constexpr auto kCleared = CP866("лабиринт пройден!");
 constexpr auto kGameOver = CP866("игра окончена");
 constexpr auto kAborted = CP866("игра прервана");
 constexpr auto kUnread = CP866("файлы с ошибками: ");
+constexpr auto kUnreadHeading = CP866("$Ф$айлы с ошибками (не лабиринты):");
+constexpr auto kReadOnly = CP866("только чтение: папка занята");
 constexpr auto kNewTitle = CP866("Лабиринт ");  // with the maze's number
 constexpr auto kKeyPrompt = CP866("Нажмите клавишу...");
 constexpr auto kImportHeading = CP866("$И$мпорт: найденные ошибки");
@@ -464,6 +466,10 @@ int MazesWithProblems(const Editor& e) {
 }
 
 void Save(Editor& e) {
+  if (e.doc.read_only) {
+    Say(e, kReadOnly.c_str(), kProblemColor);
+    return;
+  }
   if (MazesWithProblems(e) > 0 && Ask(kAskSave) != 1) return;
   std::string error;
   if (!SaveDocument(&e.doc, e.places.game_dir / "levels.dat", &error)) {
@@ -725,12 +731,27 @@ void HandlePointer(Editor& e, const platform::PointerEvent& p) {
 }
 
 std::string ReadColourSets(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  // 9 bytes a set; no more sets than the cycling needs, whole sets only.
+  constexpr size_t kMostBytes = 9 * 4096;
   std::string bytes;
-  // 9 bytes a set; no more sets than the cycling needs.
-  char set[9];
-  while (bytes.size() < 9 * 4096 && in.read(set, sizeof set)) bytes.append(set, sizeof set);
+  if (platform::ReadFileCapped(file.c_str(), kMostBytes, &bytes) == platform::ReadResult::kFailed) {
+    bytes.clear();
+  }
+  bytes.resize(std::min(bytes.size(), kMostBytes) / 9 * 9);
   return bytes;
+}
+
+// The folder's files that hold no maze, on a page, each as FILE:LINE: problem.
+void ShowLeftOut(const Editor& e) {
+  std::string page = kUnreadHeading.c_str();
+  const std::string folder = e.doc.folder.string() + "/";
+  int lines = 0;
+  for (const std::string& note : e.doc.left_out) {
+    if (lines++ == 15) break;
+    const bool inside = note.compare(0, folder.size(), folder) == 0;
+    page.append("\n").append(Fit(ScreenText(inside ? note.substr(folder.size()) : note), 36));
+  }
+  ShowPage((page + "\n\n" + kKeyPrompt.c_str()).c_str());
 }
 
 }  // namespace
@@ -746,11 +767,17 @@ void RunEditor(const Places& places) {
       places.known_dir.empty() ? std::vector<fs::path>{} : std::vector<fs::path>{places.known_dir};
   e.doc = OpenDocument(places.folder, places.game_dir / "levels.dat", known, &notes);
   for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
-  // A document read from files starts saved; one made up starts changed.
-  if (!e.doc.files.empty()) e.saved = e.doc.mazes;
+  // A document that the folder and levels.dat hold starts saved; any other starts changed.
+  if (e.doc.saved) e.saved = e.doc.mazes;
   Say(e, kHint.c_str(), kHighColor);
   if (!notes.empty()) {
     Say(e, std::string(kUnread.c_str()) + std::to_string(notes.size()), kProblemColor);
+  }
+  if (!e.doc.left_out.empty()) ShowLeftOut(e);
+  if (e.doc.read_only) {
+    std::fprintf(stderr, "vorbalix-edit: %s: another editor has this folder open; read-only\n",
+                 places.folder.c_str());
+    Say(e, kReadOnly.c_str(), kProblemColor);
   }
   e.colour_sets = ReadColourSets(places.game_dir / "colors.dat");
   for (;;) {

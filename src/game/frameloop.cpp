@@ -128,14 +128,21 @@ FrameEnd AfterDeath() {
   return DeathSequence() == 1 ? FrameEnd::kGameOver : FrameEnd::kNewLife;
 }
 
+// One frame, its steps in the order play depends on.
 FrameEnd RunFrame() {
+  // 1. The hero's turn, step, mouth, eating and tunnels.
   HeroStep();
+  // 2. The frame counter, which paces frightened monsters.
   ++FrameCount;
+  // 3. The monsters' steps, and the hero caught.
   if (MonsterStep() == MonsterOutcome::kCaught) return AfterDeath();
+  // 4. The pause of Tempo milliseconds; 5. the level ends with its last dot.
   FramePause();
   if (Party.DotsLeft == 0) return FrameEnd::kCleared;
+  // 6. A monster leaves the den; 7. the fright ends.
   ReleaseStep();
   FrightEndStep();
+  // 8. The bonus item comes, goes or is taken.
   switch (BonusStep()) {
     case BonusOutcome::kExit:
       // The level-clear item goes back to the pause with no dot left.
@@ -146,6 +153,7 @@ FrameEnd RunFrame() {
     case BonusOutcome::kNone:
       break;
   }
+  // 9. The fruit comes or goes; 10. a bonus effect runs out.
   FruitStep();
   EffectEndStep();
   return FrameEnd::kGoOn;

@@ -138,8 +138,20 @@ uint16_t Machine::TicksAt(uint64_t us) const {
   return static_cast<uint16_t>(options_.tick + TicksSinceStart(us));
 }
 
-uint64_t Machine::NextTickUs() const {
-  return TickStartUs(TicksSinceStart(now_us_) + 1);
+// The game reads the clock several times a frame: the tick of the present moment is worked out
+// once and kept until virtual time leaves it.
+uint64_t Machine::TicksNow() {
+  if (now_us_ < tick_from_us_ || now_us_ >= tick_until_us_) {
+    tick_now_ = TicksSinceStart(now_us_);
+    tick_from_us_ = TickStartUs(tick_now_);
+    tick_until_us_ = TickStartUs(tick_now_ + 1);
+  }
+  return tick_now_;
+}
+
+uint64_t Machine::NextTickUs() {
+  TicksNow();
+  return tick_until_us_;
 }
 
 uint16_t Machine::Ticks() {
@@ -147,7 +159,7 @@ uint16_t Machine::Ticks() {
   key_polls_ = 0;
   if (Spinning() && clock_seen_) Advance(NextTickUs(), /*stop_on_key=*/true);
   clock_seen_ = true;
-  return TicksAt(now_us_);
+  return static_cast<uint16_t>(options_.tick + TicksNow());
 }
 
 void Machine::Delay(uint32_t ms) {

@@ -1,8 +1,12 @@
 // Whole sessions of vorbalix-edit, headless, with keys and the pointer: a maze built from a blank
 // frame, a rule broken and mended, undo and redo, a test game, a save; the saved levels.dat then
 // passes the level tool's check and plays in vorbalix.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -187,6 +191,69 @@ TEST_F(Session, FolderArgumentAndARecordingThatReplaysTheSession) {
   ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir game --script rec.txt my-mazes"),
             0);
   EXPECT_TRUE(ReadFile(dir_ / "game" / "levels.dat") == saved);
+}
+
+// A folder whose .txt files hold no maze (a typo in the title line, a readme in a folder given on
+// the command line) opens on a blank maze, the files named as FILE:LINE; a save keeps them.
+TEST_F(Session, AFolderWithoutAReadableMazeOpensAndASaveKeepsItsFiles) {
+  struct Case {
+    const char* folder;
+    const char* file;
+    const char* text;
+    const char* argument;
+  };
+  for (const Case& c : {Case{"mazes", "01-mine.txt", "titel: typo\n", ""},
+                        Case{"f", "readme.txt", "Hello!\n", " f"}}) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / c.folder);
+    Furnish();
+    WriteFile(dir_ / c.folder / c.file, c.text);
+    WriteFile(dir_ / "s.txt", "@200 Esc\n+200 F2\n+200 Esc\n");  // the page of files, save, leave
+    ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir . --script s.txt" +
+                              std::string(c.argument)),
+              0)
+        << ReadFile(dir_ / "err.txt");
+    EXPECT_NE(ReadFile(dir_ / "err.txt").find(std::string(c.file) + ":1: "), std::string::npos)
+        << ReadFile(dir_ / "err.txt");
+    EXPECT_EQ(ReadFile(dir_ / c.folder / c.file), c.text);
+    EXPECT_EQ(ReadFile(dir_ / "levels.dat").size(), size_t{levels::kRecordBytes});
+  }
+}
+
+// While another editor holds the folder, the editor says so, on its line and on stderr, and F2
+// writes nothing.
+TEST_F(Session, ASecondEditorOnTheFolderSaysSoAndSavesNothing) {
+  Furnish();
+  WriteFile(dir_ / "first.txt", "@200 Esc\n");  // the first open makes mazes/
+  ASSERT_EQ(RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir . --script first.txt"), 0);
+  const int lock = open((dir_ / "mazes" / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const std::string levels = ReadFile(dir_ / "levels.dat");
+  const std::string first = ReadFile(dir_ / "mazes" / "01-first-steps.txt");
+  WriteFile(dir_ / "second.txt",
+            "@200 shot opened.raw\n+100 click " + Cell(1, 2) + "\n+200 F2\n+200 shot saved.raw\n");
+  const int status = RunIn(dir_, "'" VORBALIX_EDIT_EXE "' --headless --dir . --script second.txt");
+  close(lock);
+  ASSERT_EQ(status, 0) << ReadFile(dir_ / "err.txt");
+  EXPECT_NE(ReadFile(dir_ / "err.txt").find("read-only"), std::string::npos);
+  Show("opened.raw");
+  EXPECT_TRUE(ShowsText(88, 2, 12, CP866("только чтение: папка занята")));
+  Show("saved.raw");
+  EXPECT_TRUE(ShowsText(88, 2, 12, CP866("только чтение: папка занята")));
+  EXPECT_EQ(ReadFile(dir_ / "levels.dat"), levels);
+  EXPECT_FALSE(fs::exists(dir_ / "levels.dat.bak"));
+  EXPECT_EQ(ReadFile(dir_ / "mazes" / "01-first-steps.txt"), first);
+}
+
+// A pipe in place of colors.dat is no file of colour sets: the editor starts without it.
+TEST_F(Session, APipeInPlaceOfColorsDatNeverHangsTheStart) {
+  Furnish();
+  fs::remove(dir_ / "colors.dat");
+  ASSERT_EQ(mkfifo((dir_ / "colors.dat").c_str(), 0644), 0);
+  WriteFile(dir_ / "s.txt", "@200 shot started.raw\n");
+  EXPECT_EQ(RunIn(dir_, "timeout 20 '" VORBALIX_EDIT_EXE "' --headless --dir . --script s.txt"), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "started.raw"));
 }
 
 }  // namespace
