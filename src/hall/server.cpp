@@ -27,6 +27,7 @@ constexpr int64_t kScoresLimit = 1000;
 constexpr int64_t kOffsetLimit = 1'000'000'000;
 
 constexpr int kListenBacklog = 1024;
+constexpr size_t kUnreadBodyLimit = 8 << 20;
 
 // When the current request of this thread began, for its log line.
 thread_local Clock::time_point request_began;
@@ -149,13 +150,15 @@ void Server::Routes() {
   http_->set_tcp_nodelay(true);
   http_->set_read_timeout(10);
   http_->set_write_timeout(10);
-  // A body announced larger than a replay is refused before a byte of it is read (the library
-  // would read it all to throw it away), and the connection is closed.
+  // A body announced far larger than a replay (over 8 MiB) is refused before a byte of it is
+  // read, and the connection is closed: the library would read it all to throw it away. One a
+  // little too large is read and thrown away by the library, so that its sender, still
+  // writing, gets the 413 rather than a reset connection.
   http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     request_began = Clock::now();
     const std::string length = req.get_header_value("Content-Length");
     if (length.size() > 7 ||
-        (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > kReplayLimit)) {
+        (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > kUnreadBodyLimit)) {
       res.set_header("Connection", "close");
       SendError(res, 413, StatusReason(413));
       return httplib::Server::HandlerResponse::Handled;

@@ -59,12 +59,15 @@ TEST_F(HallPages, NamesFromOutsideAreCleanedAndEscaped) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Send(std::to_string(nonce++), c.sent)["name"], c.kept);
   }
-  // Ten thousand letters do not fit in an address: refused, in JSON, and the hall goes on.
+  // Ten thousand letters do not fit in an address: refused (414, in JSON, or the connection is
+  // cut while the client still writes, as the request line is read), and the hall goes on.
   const httplib::Result long_name = hall_.Client().Post(
       "/api/replays?name=" + std::string(10000, 'W'), StandIn().Nonce("long").Text(), "text/plain");
-  ASSERT_TRUE(long_name);
-  EXPECT_EQ(long_name->status, 414);
-  EXPECT_TRUE(json::parse(long_name->body).contains("error"));
+  if (long_name) {
+    EXPECT_EQ(long_name->status, 414);
+    EXPECT_TRUE(json::parse(long_name->body).contains("error"));
+  }
+  EXPECT_EQ(hall_.Client().Get("/healthz")->status, 200);
 
   const std::string hall = Get("/hall");
   EXPECT_EQ(hall.find("<script>"), std::string::npos);
