@@ -9,7 +9,10 @@ namespace {
 class HallPages : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(hall_.Start((FreshDir("pages") / "hall.sqlite").string(), {"--burst", "1000"}))
+    // Each test its own database: ctest runs them at the same time.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(
+        hall_.Start((FreshDir("pages_" + name) / "hall.sqlite").string(), {"--burst", "1000"}))
         << hall_.Log();
   }
 
