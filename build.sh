@@ -6,6 +6,7 @@
 #   ./build.sh quick                 the release build's tests only
 #   ./build.sh web                   the browser page in build/web/site/, with its gzipped size
 #   ./build.sh deb                   the Debian package, build/deb/vorbalix_VERSION_ARCH.deb
+#   ./build.sh hall [hall options]   the game page and the hall of fame on http://localhost:8080/
 #   ./build.sh packages play|test    the packages that command installs
 # VORBALIX_STAGES="static web" ./build.sh test runs only those stages of the test command.
 set -euo pipefail
@@ -27,9 +28,13 @@ WEB_PACKAGES=(emscripten nodejs chromium)
 command -v npm >/dev/null || WEB_PACKAGES+=(npm)
 # The Debian package and its checks.
 DEB_PACKAGES=(lintian appstream desktop-file-utils mandoc dpkg-dev fakeroot)
+# The hall of fame (vorbalix-hall): HTTP, JSON, SQLite, PostgreSQL's client, and the server the
+# hall's tests start.
+HALL_PACKAGES=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libssl-dev
+               postgresql)
 # The test command: all of them.
 TEST_PACKAGES=("${GAME_PACKAGES[@]}" "${SUITE_PACKAGES[@]}" "${CHECK_PACKAGES[@]}"
-               "${WEB_PACKAGES[@]}" "${DEB_PACKAGES[@]}")
+               "${WEB_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${HALL_PACKAGES[@]}")
 
 # install_missing PACKAGE...: installs those that are not installed yet.
 install_missing() {
@@ -138,12 +143,21 @@ case "$cmd" in
     install_missing "${GAME_PACKAGES[@]}" "${SUITE_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
     build_web
     ;;
+  hall)
+    # The game page and the hall on the embedded database; --listen, --database, --site and the
+    # rest of vorbalix-hall's options go through.
+    install_missing "${GAME_PACKAGES[@]}" "${SUITE_PACKAGES[@]}" "${WEB_PACKAGES[@]}" \
+      "${HALL_PACKAGES[@]}"
+    build_web
+    exec build/release/src/vorbalix-hall "$@"
+    ;;
   deb)
     install_missing "${GAME_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
     bash tools/package.sh build
     ;;
   *)
-    echo "usage: $0 play [game options] | test | quick | web | deb | packages play|test" >&2
+    echo "usage: $0 play [game options] | test | quick | web | deb | hall [hall options]" \
+      "| packages play|test" >&2
     exit 2
     ;;
 esac

@@ -43,3 +43,7 @@ if(TARGET vorbalix_replay)
   target_compile_options(vorbalix_replay PRIVATE -fsanitize=fuzzer-no-link)
   add_dependencies(vorbalix_fuzz fuzz_replay)
 endif()
+# The hall's submission reader.
+if(TARGET fuzz_hall)
+  add_dependencies(vorbalix_fuzz fuzz_hall)
+endif()
