@@ -30,7 +30,7 @@ command -v npm >/dev/null || WEB_PACKAGES+=(npm)
 DEB_PACKAGES=(lintian appstream desktop-file-utils mandoc dpkg-dev fakeroot)
 # The hall of fame (vorbalix-hall): HTTP, JSON, SQLite, PostgreSQL's client, and the server the
 # hall's tests start.
-HALL_PACKAGES=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libssl-dev
+HALL_PACKAGES=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev
                postgresql)
 # The test command: all of them.
 TEST_PACKAGES=("${GAME_PACKAGES[@]}" "${SUITE_PACKAGES[@]}" "${CHECK_PACKAGES[@]}"

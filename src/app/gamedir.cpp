@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "platform/files.h"
-#ifdef VORBALIX_HAVE_NETTLE
-#include <nettle/sha2.h>
+#ifdef VORBALIX_HAVE_SHA256
+#include "platform/hashing.h"
 #endif
 
 namespace vorbalix::app {
@@ -151,19 +151,8 @@ std::string WhereText(const fs::path& game_dir, const fs::path& config, const fs
 }
 
 std::string Sha256Hex(const std::string& bytes) {
-#ifdef VORBALIX_HAVE_NETTLE
-  sha256_ctx context;
-  sha256_init(&context);
-  sha256_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
-  uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&context, sizeof digest, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const uint8_t byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 15];
-  }
-  return hex;
+#ifdef VORBALIX_HAVE_SHA256
+  return platform::Sha256Hex(bytes);
 #else
   (void)bytes;
   return {};

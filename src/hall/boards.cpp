@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "hall/sha256.h"
 #include "platform/files.h"
+#include "platform/hashing.h"
 
 namespace vorbalix::hall {
 namespace {
@@ -20,7 +20,7 @@ std::optional<std::string> HashOf(const std::filesystem::path& file, std::string
     *error = "cannot read " + file.string();
     return std::nullopt;
   }
-  return Sha256Hex(bytes);
+  return platform::Sha256Hex(bytes);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ std::optional<Board> ParseBoard(std::string_view text, std::string* error) {
     *error = "a table's name is 1 to 32 of a-z, 0-9, _ and -";
     return std::nullopt;
   }
-  if (!IsSha256Hex(board.levels_sha) || !IsSha256Hex(board.colors_sha)) {
+  if (!platform::IsSha256Hex(board.levels_sha) || !platform::IsSha256Hex(board.colors_sha)) {
     *error = "a table's data files are named by 64 lower-case hex digits of SHA-256";
     return std::nullopt;
   }

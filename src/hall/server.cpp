@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "hall/pages.h"
-#include "hall/sha256.h"
 #include "hall/submission.h"
+#include "platform/hashing.h"
 
 namespace vorbalix::hall {
 namespace {
@@ -229,7 +229,7 @@ void Server::Api() {
       return SendError(res, refusal->status, refusal->reason);
     }
     Entry& entry = std::get<Entry>(judged);
-    entry.replay_sha = Sha256Hex(req.body);
+    entry.replay_sha = platform::Sha256Hex(req.body);
     entry.submitted = NowUtc();
     try {
       const Stored stored = storage_.Add(entry, req.body);

@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "platform/cp866.h"
+#include "platform/hashing.h"
 #include "platform/machine.h"
 #include "records/completion.h"
 #include "records/datafiles.h"
 #include "records/scores.h"
-#include "replay/hashing.h"
 #include "state/maze.h"
 #include "state/party.h"
 
@@ -22,7 +22,7 @@ GameLog* g_log = nullptr;
 // screen with its palette and the virtual time, at the check point.
 std::string StateDigest() {
   const platform::Machine& machine = platform::TheMachine();
-  Sha256 sha;
+  platform::Sha256 sha;
   sha.Update("vorbalix check 1");
   uint8_t party[kPartyBytes];
   PackParty(Party, party);

@@ -12,10 +12,10 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/hashing.h"
 #include "platform/machine.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
-#include "replay/hashing.h"
 
 namespace vorbalix::replay {
 namespace {
@@ -41,7 +41,7 @@ ShippedData ReadShippedData(const fs::path& data_dir) {
     ShippedData::File file{name, "", ""};
     if (!data_dir.empty() && platform::ReadFileCapped((data_dir / name).c_str(), kMaxDataBytes,
                                                       &file.bytes) == platform::ReadResult::kRead) {
-      file.sha256 = Sha256Hex(file.bytes);
+      file.sha256 = platform::Sha256Hex(file.bytes);
     } else {
       file.bytes.clear();
     }
@@ -60,7 +60,7 @@ void TakeDataIdentities(const ShippedData& shipped, Replay* replay) {
     if (read == platform::ReadResult::kMissing) {
       data.missing = true;
     } else {
-      data.sha256 = Sha256Hex(bytes);
+      data.sha256 = platform::Sha256Hex(bytes);
       const ShippedData::File* same = shipped.Find(name);
       if (read == platform::ReadResult::kRead && (same == nullptr || same->sha256 != data.sha256))
         data.bytes = std::move(bytes);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/hashing.h"
 #include "platform/virtual_ms.h"
-#include "replay/hashing.h"
 
 namespace vorbalix::replay {
 namespace {
@@ -118,14 +118,14 @@ class LineReader {
       return false;
     }
     data.missing = tokens[2].text == "missing";
-    if (data.missing ? tokens.size() != 3 : !IsSha256Hex(tokens[2].text)) {
+    if (data.missing ? tokens.size() != 3 : !platform::IsSha256Hex(tokens[2].text)) {
       *error = "bad digest of " + data.name + " (64 lower-case hex digits, or missing)";
       return false;
     }
     if (!data.missing) data.sha256 = tokens[2].text;
     if (tokens.size() == 4) {
-      data.bytes = Base64Decode(tokens[3].text);
-      if (!data.bytes || Sha256Hex(*data.bytes) != data.sha256) {
+      data.bytes = platform::Base64Decode(tokens[3].text);
+      if (!data.bytes || platform::Sha256Hex(*data.bytes) != data.sha256) {
         *error = "the bytes of " + data.name + " are not base64 of the named digest";
         return false;
       }
@@ -151,7 +151,7 @@ class LineReader {
     }
     file.unusable = tokens[2].text == "unusable";
     if (!file.unusable) {
-      const std::optional<std::string> bytes = Base64Decode(tokens[2].text);
+      const std::optional<std::string> bytes = platform::Base64Decode(tokens[2].text);
       if (!bytes) {
         *error = "the bytes of " + file.name + " are not base64";
         return false;
@@ -220,7 +220,7 @@ bool LineReader::Check(const std::vector<ScriptToken>& tokens, std::string* erro
   ok = take("digest",
             [&](const std::string& v) {
               facts.digest = v;
-              return IsSha256Hex(v);
+              return platform::IsSha256Hex(v);
             }) &&
        ok;
   if (!ok) return false;
@@ -327,11 +327,12 @@ std::string WriteReplay(const Replay& replay) {
   out += "program " + replay.program + "\n";
   for (const DataIdentity& d : replay.data) {
     out += "data " + d.name + " " + (d.missing ? std::string("missing") : d.sha256);
-    if (d.bytes) out.append(1, ' ').append(Base64Encode(*d.bytes));
+    if (d.bytes) out.append(1, ' ').append(platform::Base64Encode(*d.bytes));
     out += "\n";
   }
   for (const PlayerFile& f : replay.files) {
-    out += "file " + f.name + " " + (f.unusable ? std::string("unusable") : Base64Encode(f.bytes));
+    out += "file " + f.name + " " +
+           (f.unusable ? std::string("unusable") : platform::Base64Encode(f.bytes));
     out += "\n";
   }
   // The events but the last end, then the checks, then the end: a reader sees the games' results

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "hall/sha256.h"
+#include "platform/hashing.h"
 
 namespace vorbalix::hall::testing {
 
@@ -43,7 +43,7 @@ inline std::string ReadFile(const fs::path& file) {
 }
 
 inline std::string ShippedSha(const char* name) {
-  return Sha256Hex(ReadFile(fs::path(VORBALIX_BINARY_DIR) / "data" / name));
+  return platform::Sha256Hex(ReadFile(fs::path(VORBALIX_BINARY_DIR) / "data" / name));
 }
 
 // What the stand-in verifier is to answer (see tests/hall/standin_verifier.cpp).

@@ -53,7 +53,8 @@ std::vector<std::string> SubmitStream(HallProcess& hall, int first, int count) {
     const std::string replay = StandIn().Score(i).Nonce("stream" + std::to_string(i)).Text();
     const httplib::Result result = hall.Client().Post("/api/replays", replay, "text/plain");
     if (!result) break;  // the hall is gone
-    if (result->status == 201 || result->status == 200) entered.push_back(Sha256Hex(replay));
+    if (result->status == 201 || result->status == 200)
+      entered.push_back(platform::Sha256Hex(replay));
   }
   return entered;
 }
@@ -103,7 +104,7 @@ TEST_P(HallCrash, KillNineKeepsEveryAcceptedEntryOnce) {
     const httplib::Result replay =
         hall.Client().Get("/api/replays/" + std::to_string(entry["id"].get<long long>()));
     ASSERT_TRUE(replay);
-    EXPECT_EQ(Sha256Hex(replay->body), entry["replay_sha256"]);
+    EXPECT_EQ(platform::Sha256Hex(replay->body), entry["replay_sha256"]);
   }
 }
 
@@ -132,7 +133,8 @@ TEST(HallShared, TwoHallsOnOnePostgresServeOneTable) {
         ASSERT_TRUE(result) << httplib::to_string(result.error());
         ASSERT_TRUE(result->status == 201 || result->status == 200) << result->body;
         const std::lock_guard guard(lock);
-        ids_of[Sha256Hex(replay)].insert(json::parse(result->body)["id"].get<long long>());
+        ids_of[platform::Sha256Hex(replay)].insert(
+            json::parse(result->body)["id"].get<long long>());
       }
     });
   }

@@ -1,4 +1,5 @@
-// SHA-256 digests and base64 text, for the identities and the bytes a replay carries.
+// SHA-256 digests and base64 text: the identities of data files and replays, and the bytes a
+// replay carries. Native builds only (Debian's nettle).
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorbalix::replay {
+namespace platform {
 
 // A SHA-256 digest taken over pieces fed in turn.
 class Sha256 {
@@ -31,4 +32,4 @@ std::optional<std::string> Base64Decode(std::string_view text);
 // Whether `text` is 64 lower-case hex digits.
 bool IsSha256Hex(std::string_view text);
 
-}  // namespace vorbalix::replay
+}  // namespace platform

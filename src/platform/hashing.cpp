@@ -1,12 +1,12 @@
-// SHA-256 digests (nettle) and base64 text, for the identities and the bytes a replay carries.
-#include "replay/hashing.h"
+// SHA-256 digests (nettle) and base64 text.
+#include "platform/hashing.h"
 
 #include <nettle/base64.h>
 #include <nettle/sha2.h>
 
 #include <cstring>
 
-namespace vorbalix::replay {
+namespace platform {
 namespace {
 
 static_assert(sizeof(sha256_ctx) <= 128, "the context fits the space kept for it");
@@ -85,4 +85,4 @@ bool IsSha256Hex(std::string_view text) {
   return true;
 }
 
-}  // namespace vorbalix::replay
+}  // namespace platform
