@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/program_name.h"
 #ifdef VORBALIX_HAVE_SHA256
 #include "platform/hashing.h"
 #endif
@@ -183,19 +184,20 @@ std::vector<std::string> FillGameDir(const fs::path& dir, const fs::path& source
       if (fill == Fill::kReplace) renewed.push_back(name);
       manifest[name] = shipped;
     } else {
-      notes->push_back("vorbalix: could not copy " + (source / name).string() + " to " +
-                       dir.string());
+      notes->push_back(platform::MessagePrefix() + "could not copy " + (source / name).string() +
+                       " to " + dir.string());
     }
   }
   std::erase_if(manifest, [](const auto& entry) { return entry.second.empty(); });
   if (manifest != before && !WriteManifest(dir, manifest)) {
-    notes->push_back("vorbalix: could not write " + (dir / kShippedManifest).string());
+    notes->push_back(platform::MessagePrefix() + "could not write " +
+                     (dir / kShippedManifest).string());
   }
   if (!renewed.empty()) {
     std::string names;
     for (const std::string& name : renewed) names += (names.empty() ? "" : ", ") + name;
-    notes->push_back("vorbalix: the installed game is newer: " + names + " renewed in " +
-                     dir.string());
+    notes->push_back(platform::MessagePrefix() + "the installed game is newer: " + names +
+                     " renewed in " + dir.string());
   }
   return copied;
 }
@@ -208,7 +210,7 @@ bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPl
     const fs::path dir = fs::path(*dir_option);
     fs::create_directories(dir, error);
     if (error || !fs::is_directory(dir, error)) {
-      *message = "vorbalix: cannot use the directory " + *dir_option + ": " +
+      *message = platform::MessagePrefix() + "cannot use the directory " + *dir_option + ": " +
                  (error ? error.message() : std::string("not a directory")) + "\n";
       return false;
     }
@@ -221,7 +223,7 @@ bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPl
   }
   fs::create_directories(places.user, error);
   if (error || !fs::is_directory(places.user, error)) {
-    chosen->notes.push_back("vorbalix: cannot make " + places.user.string() +
+    chosen->notes.push_back(platform::MessagePrefix() + "cannot make " + places.user.string() +
                             "; playing in the current directory");
     chosen->path = places.current;
     return true;
@@ -232,7 +234,8 @@ bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPl
     return true;
   }
   if (!HoldsLevels(places.user)) {
-    chosen->notes.push_back("vorbalix: no game data found; playing the built-in maze in " +
+    chosen->notes.push_back(platform::MessagePrefix() +
+                            "no game data found; playing the built-in maze in " +
                             places.user.string());
   }
   return true;

@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/outputs.h"
 #include "platform/platform.h"
+#include "platform/program_name.h"
 #include "records/datafiles.h"
 #ifdef VORBALIX_HAVE_SDL
 #include "platform/sdl/sdl_backend.h"
@@ -83,10 +84,11 @@ bool WindowPossible(const Options& options, std::string* message) {
 #elif defined(VORBALIX_HAVE_SDL)
   std::string why;
   if (platform::sdl::DisplayReady(&why)) return true;
-  *message = "vorbalix: " + why + "\n";
+  *message = platform::MessagePrefix() + why + "\n";
   return false;
 #else
-  *message = "vorbalix: this build has no window (it was built without SDL); use --headless\n";
+  *message = platform::MessagePrefix() +
+             "this build has no window (it was built without SDL); use --headless\n";
   return false;
 #endif
 }
@@ -116,8 +118,8 @@ int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
         got == platform::ReadResult::kTooLarge ? "larger than 4 MiB" : platform::FileFault(errno);
   }
   if (!refusal.reason.empty() || !replay::ReadReplay(bytes, &read, &refusal)) {
-    std::fprintf(stderr, "vorbalix: cannot watch %s: %s\n", options.watch.c_str(),
-                 refusal.reason.c_str());
+    std::fprintf(stderr, "%scannot watch %s: %s\n", platform::MessagePrefix().c_str(),
+                 options.watch.c_str(), refusal.reason.c_str());
     return kBadUsage;
   }
 #ifdef VORBALIX_HAVE_SDL
@@ -136,18 +138,21 @@ int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
   if (!options.screenshot.empty() &&
       !platform::WriteScreenshot(options.screenshot, platform::FrameBuffer(),
                                  platform::TheMachine().display_palette())) {
-    std::fprintf(stderr, "vorbalix: cannot write the screenshot %s\n", options.screenshot.c_str());
+    std::fprintf(stderr, "%scannot write the screenshot %s\n", platform::MessagePrefix().c_str(),
+                 options.screenshot.c_str());
   }
   if (platform::StopRequested()) return 0;  // the viewer ended it
   if (verdict.status != 0) {
-    std::fprintf(stderr, "vorbalix: %s\n",
+    std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(),
                  verdict.status == 1 ? "the replay played something else than its game"
                                      : verdict.error.c_str());
   }
   return verdict.status;
 #else
   (void)data_dir;
-  std::fputs("vorbalix: this build has no window (it was built without SDL)\n", stderr);
+  std::fputs(
+      (platform::MessagePrefix() + "this build has no window (it was built without SDL)\n").c_str(),
+      stderr);
   return kBadUsage;
 #endif
 }
@@ -186,7 +191,8 @@ bool InstallMachineFor(const Options& options, platform::Script script, const No
     backend = platform::sdl::MakeBackend(WindowOptions(options, measuring));
 #else
     (void)measuring;
-    *message = "vorbalix: this build has no window (it was built without SDL); use --headless\n";
+    *message = platform::MessagePrefix() +
+               "this build has no window (it was built without SDL); use --headless\n";
     return false;
 #endif
   }
@@ -199,7 +205,8 @@ bool WriteOutputs(const Options& options, const platform::Machine& machine) {
   bool ok = true;
   const auto check = [&ok](bool written, const char* what, const std::string& path) {
     if (written) return;
-    std::fprintf(stderr, "vorbalix: cannot write the %s %s\n", what, path.c_str());
+    std::fprintf(stderr, "%scannot write the %s %s\n", platform::MessagePrefix().c_str(), what,
+                 path.c_str());
     ok = false;
   };
   if (!options.screenshot.empty()) {
@@ -231,7 +238,7 @@ int RunGame(const Options& options, const std::function<void()>& game,
   } catch (const platform::RunEnded& ended) {
     status = ended.status;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "vorbalix: %s\n", error.what());
+    std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), error.what());
     status = 1;
   }
   close_files();
@@ -290,7 +297,8 @@ int RunFamily(int argc, char** argv, const Program& program,
   }
   for (const std::string& note : dir.notes) std::fprintf(stderr, "%s\n", note.c_str());
   if (::chdir(dir.path.c_str()) != 0) {
-    std::fprintf(stderr, "%s: cannot change into %s\n", program.name.c_str(), dir.path.c_str());
+    std::fprintf(stderr, "%scannot change into %s\n", platform::MessagePrefix().c_str(),
+                 dir.path.c_str());
     return kBadUsage;
   }
   if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message, measuring)) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/outputs.h"
+#include "platform/program_name.h"
 
 namespace platform {
 namespace {
@@ -254,8 +255,8 @@ void Machine::Deliver(const ScriptEvent& event) {
     case EventKind::kShot:
       if (!WriteScreenshot(event.file, g_frame, palette_)) {
         output_failed_ = true;
-        std::fprintf(stderr, "vorbalix: cannot write the screenshot %s (script line %d)\n",
-                     event.file.c_str(), event.line);
+        std::fprintf(stderr, "%scannot write the screenshot %s (script line %d)\n",
+                     platform::MessagePrefix().c_str(), event.file.c_str(), event.line);
       }
       break;
     case EventKind::kEnd:

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/hashing.h"
 #include "platform/machine.h"
+#include "platform/program_name.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 
@@ -165,8 +166,8 @@ void Keeper::AtPoint(size_t game, const GameFacts& facts) {
   }
   if (!written && !said_) {
     said_ = true;
-    std::fprintf(stderr, "vorbalix: cannot keep the replay of this game in %s/: %s\n", kKeptDir,
-                 std::strerror(errno));
+    std::fprintf(stderr, "%scannot keep the replay of this game in %s/: %s\n",
+                 platform::MessagePrefix().c_str(), kKeptDir, std::strerror(errno));
   }
   if (facts.point == CheckPoint::kEnd && !provisional_.empty()) {
     ::unlink(provisional_.c_str());  // the whole game's replay holds all of it

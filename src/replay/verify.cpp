@@ -13,6 +13,7 @@
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/program_name.h"
 #include "platform/virtual_ms.h"
 #include "replay/game_log.h"
 
@@ -42,7 +43,8 @@ class InDirectory {
   }
   ~InDirectory() {
     if (back_ >= 0) {
-      if (::fchdir(back_) != 0) std::perror("vorbalix: cannot go back after a replay");
+      if (::fchdir(back_) != 0)
+        std::perror((platform::MessagePrefix() + "cannot go back after a replay").c_str());
       ::close(back_);
     }
   }

@@ -17,6 +17,7 @@
 
 #include "platform/outputs.h"
 #include "platform/pacer.h"
+#include "platform/program_name.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pad.h"
@@ -53,7 +54,7 @@ bool Blank(const uint8_t* frame, const uint8_t* palette6) {
 }
 
 void Note(const std::string& message) {
-  std::fprintf(stderr, "vorbalix: %s\n", message.c_str());
+  std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), message.c_str());
 }
 
 // Why there is no usable display, or an empty string when there is one. With no display at all
