@@ -244,17 +244,28 @@ void Machine::Deliver(const ScriptEvent& event) {
       PushPointer(event.pointer);
       break;
     case EventKind::kShot:
-      if (!WriteScreenshot(event.file, g_frame, palette_)) {
-        output_failed_ = true;
-        std::fprintf(stderr, "vorbalix: cannot write the screenshot %s (script line %d)\n",
-                     event.file.c_str(), event.line);
-      }
+      Shoot(event);
       break;
     case EventKind::kEnd:
       EndRun();
     case EventKind::kCrash:
       std::raise(SIGKILL);
       break;
+  }
+}
+
+// A script's shot never replaces a file: a script from elsewhere (a link to the page, a bug
+// report) must not be able to overwrite the score table or a saved game.
+void Machine::Shoot(const ScriptEvent& event) {
+  std::string written;
+  if (!WriteScreenshotToFreeName(event.file, g_frame, palette_, &written)) {
+    output_failed_ = true;
+    std::fprintf(stderr, "vorbalix: cannot write the screenshot %s (script line %d)\n",
+                 event.file.c_str(), event.line);
+  } else if (written != event.file) {
+    std::fprintf(stderr,
+                 "vorbalix: %s is there already: the screenshot went to %s (script line %d)\n",
+                 event.file.c_str(), written.c_str(), event.line);
   }
 }
 

@@ -117,6 +117,7 @@ class Machine {
   uint64_t BackendWait(uint64_t until_us, WaitFn wait);
   void DeliverDue();
   void Deliver(const ScriptEvent& event);
+  void Shoot(const ScriptEvent& event);
   void ResetPolls();
   bool Spinning() const { return polls_ > kSpinPolls; }
   uint64_t InputTime(uint64_t at_us);
