@@ -99,6 +99,24 @@ void Machine::ToggleScrollLock(uint64_t at_us) {
   InputTime(at_us);
   scroll_lock_ = !scroll_lock_;
   Record(EventKind::kScroll, {});
+  UpdateStatusText();  // the layout shown while a name is typed
+}
+
+void Machine::ShowStatus(Status status) {
+  status_ = status;
+  UpdateStatusText();
+}
+
+void Machine::UpdateStatusText() {
+  std::string text;
+  if (status_ == Status::kPaused) text = "Пауза";
+  if (status_ == Status::kTypingName) text = scroll_lock_ ? "РУС" : "LAT";
+  if (text == status_text_) return;
+  status_text_ = text;
+  // Enough for any test; a game paused all day long stays in flat memory.
+  constexpr size_t kMaxStatusLog = 4096;
+  if (status_log_.size() < kMaxStatusLog) status_log_.push_back(text);
+  backend_->StatusChanged(text);
 }
 
 Keystroke Machine::ReadKey() {
@@ -355,6 +373,9 @@ void ClearStopRequest() {
 }
 
 // The game-facing functions of platform.h.
+void ShowStatus(Status status) {
+  TheMachine().ShowStatus(status);
+}
 void SetMode(uint8_t mode) {
   TheMachine().SetMode(mode);
 }
