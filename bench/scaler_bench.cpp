@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/colors.h"
 #include "platform/sdl/sdl_scaler.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct Screen {
   Screen() {
     uint8_t palette[768];
     for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i % 64);
-    PaletteToArgb(palette, argb);
+    platform::PaletteToPixels(palette, platform::kArgbPixels, argb);
     for (int i = 0; i < kScreenBytes; ++i) frame[i] = static_cast<uint8_t>(i % 13 + i / 2000);
   }
 };

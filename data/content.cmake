@@ -38,8 +38,8 @@ add_custom_command(
   VERBATIM)
 
 # The palette and the nine pictures, drawn by the game's own screen library and sprites.
-set(picture_files palette.dat title.dat menu.dat list.dat best.dat
-    help1.dat help2.dat help3.dat help4.dat help5.dat)
+set(picture_files ${VORBALIX_SHIPPED_DATA})
+list(REMOVE_ITEM picture_files levels.dat colors.dat)
 list(TRANSFORM picture_files PREPEND ${VORBALIX_DATA_DIR}/)
 add_custom_command(
   OUTPUT ${picture_files}
@@ -64,8 +64,8 @@ foreach(size ${VORBALIX_ICON_SIZES})
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-set(VORBALIX_DATA_FILES
-    ${VORBALIX_DATA_DIR}/levels.dat ${VORBALIX_DATA_DIR}/colors.dat ${picture_files})
+set(VORBALIX_DATA_FILES ${VORBALIX_SHIPPED_DATA})
+list(TRANSFORM VORBALIX_DATA_FILES PREPEND ${VORBALIX_DATA_DIR}/)
 add_custom_target(vorbalix_data ALL DEPENDS ${VORBALIX_DATA_FILES} ${VORBALIX_ICONS} ${maze_copies})
 
 install(FILES ${VORBALIX_DATA_FILES} DESTINATION ${VORBALIX_INSTALL_DATADIR})

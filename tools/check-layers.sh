@@ -2,6 +2,7 @@
 # Fails on an include that goes against the order of the libraries in src/layers.txt: a file of
 # src/<folder>/ may include only its own folder's headers and those of the folders listed
 # before it; the backends in platform/<name>/ see the platform core and are seen only by app.
+# SDL's headers belong to platform/sdl/ alone, Emscripten's to platform/web/ alone.
 #   tools/check-layers.sh [SRC_DIR]     prints each bad include as FILE:LINE: message
 set -euo pipefail
 src=${1:-$(dirname "$0")/../src}
@@ -52,6 +53,18 @@ while IFS= read -r file; do
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
     sed 's/^\([0-9]*\):[^"]*"\([^"]*\)".*/\1:\2/')
+  while IFS=: read -r line inc; do
+    case $inc in
+      SDL*) owner=platform/sdl ;;
+      emscripten*) owner=platform/web ;;
+      *) continue ;;
+    esac
+    if [ "$from" != "$owner" ]; then
+      echo "$file:$line: includes <$inc>: only $owner sees it"
+      bad=1
+    fi
+  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' "$file" |
+    sed 's/^\([0-9]*\):[^<]*<\([^>]*\)>.*/\1:\2/')
 done < <(find . -type f \( -name '*.cpp' -o -name '*.h' \) | sed 's|^\./||' | sort)
 
 if [ "$bad" -ne 0 ]; then

@@ -4,7 +4,7 @@ find_package(PNG REQUIRED)
 
 add_library(vorbalix_picturetool STATIC ${CMAKE_CURRENT_LIST_DIR}/pictures/pcxwrite.cpp)
 target_include_directories(vorbalix_picturetool PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(vorbalix_picturetool PRIVATE vorbalix_warnings)
+target_link_libraries(vorbalix_picturetool PRIVATE vorbalix_platform vorbalix_warnings)
 
 add_executable(vorbalix-pictures
   ${CMAKE_CURRENT_LIST_DIR}/pictures/main.cpp

@@ -16,6 +16,8 @@
 
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
+#include "platform/colors.h"
+#include "platform/platform.h"
 #include "screen/palette.h"
 
 namespace {
@@ -94,8 +96,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "SCALE must be 1 to 16\n");
     return 2;
   }
-  uint8_t palette[768];
-  for (int i = 0; i < 768; ++i) palette[i] = vorbalix::kDefaultPalette[i];
+  uint8_t palette[platform::kPaletteBytes];
+  for (int i = 0; i < platform::kPaletteBytes; ++i) palette[i] = vorbalix::kDefaultPalette[i];
   for (int k = 0; k < 3; ++k) {
     for (int c = 0; c < 3; ++c)
       palette[(131 + 2 * k) * 3 + c] = vorbalix::kBuiltInColors[k * 3 + c];
@@ -119,8 +121,7 @@ int main(int argc, char** argv) {
     for (int p = 0; p < vorbalix::kSpriteBytes; ++p) {
       uint8_t rgb[3];
       for (int c = 0; c < 3; ++c) {
-        const uint8_t v = palette[vorbalix::kBuiltSprites[s][p] * 3 + c] & 63;
-        rgb[c] = static_cast<uint8_t>((v << 2) | (v >> 4));
+        rgb[c] = platform::EightBit(palette[vorbalix::kBuiltSprites[s][p] * 3 + c]);
       }
       image.Fill(px + (p % vorbalix::kSpriteWidth) * scale,
                  py + (p / vorbalix::kSpriteWidth) * scale, scale, scale, rgb);

@@ -3,15 +3,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <system_error>
 
-namespace vorbalix::app {
+#include "platform/files.h"
+#include "platform/program_name.h"
+#ifdef VORBALIX_HAVE_SHA256
+#include "platform/hashing.h"
+#endif
 
-const std::array<const char*, 12> kDataFiles = {
-    "levels.dat", "colors.dat", "palette.dat", "title.dat", "menu.dat",  "list.dat",
-    "best.dat",   "help1.dat",  "help2.dat",   "help3.dat", "help4.dat", "help5.dat",
-};
+namespace vorbalix::app {
 
 namespace {
 
@@ -22,18 +27,61 @@ bool HoldsLevels(const fs::path& dir) {
   return !dir.empty() && fs::is_regular_file(dir / "levels.dat", error);
 }
 
-// Copies through a temporary name, so that a copy cut short never looks like a data file.
-bool CopyNew(const fs::path& from, const fs::path& to) {
-  const fs::path part = to.string() + ".part-" + std::to_string(::getpid());
-  std::error_code error;
-  if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, error)) return false;
-  if (fs::exists(to, error)) {
-    fs::remove(part, error);
-    return false;
+// The largest data file copied: far above any maze file or picture the game can use.
+constexpr size_t kDataFileLimit = 16u << 20;
+constexpr size_t kManifestLimit = 64u << 10;
+
+// "HEX  NAME" a line, as sha256sum writes it.
+using Manifest = std::map<std::string, std::string>;
+
+bool IsDataFile(const std::string& name) {
+  return std::find_if(kDataFiles.begin(), kDataFiles.end(),
+                      [&name](const char* data) { return name == data; }) != kDataFiles.end();
+}
+
+Manifest ReadManifest(const fs::path& dir) {
+  std::string text;
+  Manifest manifest;
+  if (platform::ReadFileCapped((dir / kShippedManifest).c_str(), kManifestLimit, &text) !=
+      platform::ReadResult::kRead) {
+    return manifest;
   }
-  fs::rename(part, to, error);
-  if (error) fs::remove(part, error);
-  return !error;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t gap = line.find("  ");
+    if (gap != 64 || !IsDataFile(line.substr(66))) continue;
+    manifest[line.substr(66)] = line.substr(0, 64);
+  }
+  return manifest;
+}
+
+bool WriteManifest(const fs::path& dir, const Manifest& manifest) {
+  std::string text;
+  for (const auto& [name, hash] : manifest)
+    text.append(hash).append("  ").append(name).append("\n");
+  return platform::WriteFileSafely((dir / kShippedManifest).c_str(), text.data(), text.size());
+}
+
+// The SHA-256 of a regular file's content in hex; empty when it cannot be read (or this build
+// has no SHA-256: then nothing is ever taken for an earlier copy).
+std::string HashOf(const fs::path& file) {
+  std::string bytes;
+  if (platform::ReadFileCapped(file.c_str(), kDataFileLimit, &bytes) != platform::ReadResult::kRead)
+    return {};
+  return Sha256Hex(bytes);
+}
+
+// What to do with one data file of the game directory.
+enum class Fill { kKeep, kCopy, kReplace };
+
+Fill WhatToDo(const fs::path& mine, const std::string& shipped, const std::string& recorded) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(mine, error);
+  if (!fs::exists(status)) return Fill::kCopy;
+  // Only a plain file that is still exactly what was copied is the installation's to renew.
+  if (!fs::is_regular_file(status) || recorded.empty() || shipped.empty()) return Fill::kKeep;
+  const std::string now = HashOf(mine);
+  return now == recorded && now != shipped ? Fill::kReplace : Fill::kKeep;
 }
 
 }  // namespace
@@ -104,18 +152,52 @@ std::string WhereText(const fs::path& game_dir, const fs::path& config, const fs
          line("data directory: ", data_dir, "(none found: the game plays its built-in maze)");
 }
 
+std::string Sha256Hex(const std::string& bytes) {
+#ifdef VORBALIX_HAVE_SHA256
+  return platform::Sha256Hex(bytes);
+#else
+  (void)bytes;
+  return {};
+#endif
+}
+
 std::vector<std::string> FillGameDir(const fs::path& dir, const fs::path& source,
                                      std::vector<std::string>* notes) {
-  std::vector<std::string> copied;
+  Manifest manifest = ReadManifest(dir);
+  const Manifest before = manifest;
+  std::vector<std::string> copied, renewed;
   for (const char* name : kDataFiles) {
     std::error_code error;
-    if (fs::exists(dir / name, error) || !fs::is_regular_file(source / name, error)) continue;
-    if (CopyNew(source / name, dir / name)) {
-      copied.push_back(name);
-    } else {
-      notes->push_back("vorbalix: could not copy " + (source / name).string() + " to " +
-                       dir.string());
+    if (!fs::is_regular_file(source / name, error)) continue;
+    const std::string shipped = HashOf(source / name);
+    const Fill fill = WhatToDo(dir / name, shipped, manifest[name]);
+    if (fill == Fill::kKeep) {
+      // A copy that is what this installation ships counts as its copy from now on.
+      if (!shipped.empty() && manifest[name] != shipped && HashOf(dir / name) == shipped)
+        manifest[name] = shipped;
+      continue;
     }
+    // A new copy never goes over a file that appeared meanwhile (another game starting).
+    if (fill == Fill::kCopy && fs::exists(fs::symlink_status(dir / name, error))) continue;
+    if (platform::CopyFileSafely((source / name).c_str(), (dir / name).c_str(), kDataFileLimit)) {
+      copied.push_back(name);
+      if (fill == Fill::kReplace) renewed.push_back(name);
+      manifest[name] = shipped;
+    } else {
+      notes->push_back(platform::MessagePrefix() + "could not copy " + (source / name).string() +
+                       " to " + dir.string());
+    }
+  }
+  std::erase_if(manifest, [](const auto& entry) { return entry.second.empty(); });
+  if (manifest != before && !WriteManifest(dir, manifest)) {
+    notes->push_back(platform::MessagePrefix() + "could not write " +
+                     (dir / kShippedManifest).string());
+  }
+  if (!renewed.empty()) {
+    std::string names;
+    for (const std::string& name : renewed) names += (names.empty() ? "" : ", ") + name;
+    notes->push_back(platform::MessagePrefix() + "the installed game is newer: " + names +
+                     " renewed in " + dir.string());
   }
   return copied;
 }
@@ -128,7 +210,7 @@ bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPl
     const fs::path dir = fs::path(*dir_option);
     fs::create_directories(dir, error);
     if (error || !fs::is_directory(dir, error)) {
-      *message = "vorbalix: cannot use the directory " + *dir_option + ": " +
+      *message = platform::MessagePrefix() + "cannot use the directory " + *dir_option + ": " +
                  (error ? error.message() : std::string("not a directory")) + "\n";
       return false;
     }
@@ -141,7 +223,7 @@ bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPl
   }
   fs::create_directories(places.user, error);
   if (error || !fs::is_directory(places.user, error)) {
-    chosen->notes.push_back("vorbalix: cannot make " + places.user.string() +
+    chosen->notes.push_back(platform::MessagePrefix() + "cannot make " + places.user.string() +
                             "; playing in the current directory");
     chosen->path = places.current;
     return true;
@@ -152,7 +234,8 @@ bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPl
     return true;
   }
   if (!HoldsLevels(places.user)) {
-    chosen->notes.push_back("vorbalix: no game data found; playing the built-in maze in " +
+    chosen->notes.push_back(platform::MessagePrefix() +
+                            "no game data found; playing the built-in maze in " +
                             places.user.string());
   }
   return true;

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace vorbalix::app {
+#include "app/shipped_data.h"
 
-// The data files the game ships; a player's top.dat and games.dat are not among them.
-extern const std::array<const char*, 12> kDataFiles;
+namespace vorbalix::app {
 
 struct GameDirPlaces {
   std::filesystem::path current;  // the directory the program started in
@@ -47,8 +46,8 @@ struct GameDir {
 };
 
 // With --dir: that directory, created if missing, as it is. Without: the current directory if it
-// holds levels.dat, else the user directory, created and given the data files it lacks from
-// the first source that holds levels.dat (never overwriting a file). Returns false with
+// holds levels.dat, else the user directory, created and filled (FillGameDir) from the first
+// source that holds levels.dat. Returns false with
 // `message` only when --dir cannot be made.
 bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPlaces& places,
                    GameDir* chosen, std::string* message);
@@ -61,7 +60,17 @@ std::filesystem::path GameDirFor(const std::optional<std::string>& dir_option,
 std::string WhereText(const std::filesystem::path& game_dir, const std::filesystem::path& config,
                       const std::filesystem::path& data_dir);
 
-// Copies the data files that `dir` lacks from `source`; returns the names copied.
+// What was copied into a game directory: the SHA-256 of each data file as shipped.
+constexpr const char* kShippedManifest = "shipped.sha256";
+
+// The SHA-256 of `bytes` in lower-case hex; empty in a build without SHA-256 (the page).
+std::string Sha256Hex(const std::string& bytes);
+
+// Copies the data files that `dir` lacks from `source`, and renews a copy that is still exactly
+// what an earlier installation shipped (kShippedManifest remembers each) when `source` ships
+// another; a file the player changed stays, and top.dat and games.dat are never touched.
+// Returns the names copied or renewed; `notes` gets a line for each failure and one naming
+// the renewed files.
 std::vector<std::string> FillGameDir(const std::filesystem::path& dir,
                                      const std::filesystem::path& source,
                                      std::vector<std::string>* notes);

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/platform.h"
+#include "platform/program_name.h"
 #include "platform/virtual_ms.h"
 
 namespace vorbalix::app {
@@ -50,11 +52,12 @@ CLI::Validator OneOf(std::vector<std::string> words) {
 const CLI::Validator kDateCheck(
     [](std::string& text) {
       if (platform::ParseDate(text)) return std::string();
-      return "'" + text + "' is not a date from 1980-01-01 to 2107-12-31 written YYYY-MM-DD";
+      return "'" + text + "' is not a date from " + std::to_string(platform::kFirstYear) +
+             "-01-01 to " + std::to_string(platform::kLastYear) + "-12-31 written YYYY-MM-DD";
     },
     "", "date");
 
-constexpr const char* kFooter =
+constexpr const char* kGameKeys =
     R"(Keys: the cursor keys steer, Space lets off a bomb, P pauses, S switches
 the sound, F1 shows the help pages, F2 saves the game, F3 loads one, Esc
 leaves; in menus the cursor keys choose and Enter takes, and a question takes
@@ -65,7 +68,10 @@ screenshot into the game directory.
 Gamepad: the D-pad and the left stick are the cursor keys, A is Enter, B is
 Esc, X is Space (bomb), Start is P (pause), Back is F1 (help).
 
-The game keeps its files (levels.dat, top.dat, games.dat, ...) in one
+)";
+
+constexpr const char* kFooter =
+    R"(The game keeps its files (levels.dat, top.dat, games.dat, ...) in one
 directory: DIR with --dir; else the current directory if it holds
 levels.dat; else $XDG_DATA_HOME/vorbalix (~/.local/share/vorbalix), given
 the game's data files it lacks. No file there is ever overwritten. The
@@ -75,16 +81,15 @@ Relative file names of the options are taken from the directory the
 program was started in; the script's shots go into the game directory.
 
 A script holds optional headers (seed N, date YYYY-MM-DD, tick N) and one
-timed event a line: @MS (virtual ms from the start) or +MS (after the
-previous event), then a key name (Enter Esc Space Backspace Tab Up Down Left
-Right F1-F12 Insert Delete Home End PgUp PgDn, or one character: p P 1),
-"text" (one key per character,
-Russian letters too), key SSCC (scan and character code in hex: key 2D00 is
-Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end or crash; the
-pointer (the editor reads it, the game does not): mouse X Y, click X Y
-[left|right], drag X1 Y1 X2 Y2 [left|right] in screen pixels 0-319, 0-199.
-# starts a comment. Headless, the run ends at end, at --max-ms, or when the
-game waits for a key and the script has none left.
+timed event a line: @MS (virtual ms from the start) or +MS (after the previous
+event), then a key name (Enter Esc Space Backspace Tab Up Down Left Right
+F1-F12 Insert Delete Home End PgUp PgDn, or one character: p P 1), "text" (one
+key per character, Russian letters too), key SSCC (scan and character code in
+hex: key 2D00 is Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end
+or crash; the pointer (the editor reads it, the game does not): mouse X Y,
+click X Y [left|right], drag X1 Y1 X2 Y2 [left|right] in screen pixels 0-319,
+0-199. # starts a comment. Headless, the run ends at end, at --max-ms, or when
+the game waits for a key and the script has none left.
 
 The settings file is made on the first run with every setting: scale,
 window, fullscreen, aspect, filter, volume, speaker, pause-when-away,
@@ -111,11 +116,11 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* mes
   ok = ok && std::ferror(file) == 0;
   if (file != nullptr) std::fclose(file);
   if (!ok) {
-    *message = "vorbalix: cannot read the script " + path + "\n";
+    *message = platform::MessagePrefix() + "cannot read the script " + path + "\n";
     return false;
   }
   if (text->size() > kMaxScriptBytes) {
-    *message = "vorbalix: the script " + path + " is longer than 64 MiB\n";
+    *message = platform::MessagePrefix() + "the script " + path + " is longer than 64 MiB\n";
     return false;
   }
   return true;
@@ -125,12 +130,15 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* mes
 
 ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
                          const Program& program) {
+  // From here on every message of the program names it.
+  platform::SetProgramName(program.name);
   *options = Options{};
   options->pointer = program.pointer;
+  options->keep_replays = program.replays;
   options->window_title = program.window_title;
   CLI::App app(program.summary, program.name);
   app.get_formatter()->column_width(26);
-  app.footer(program.footer + kFooter);
+  app.footer((program.keys.empty() ? kGameKeys : program.keys) + program.footer + kFooter);
   // FOLDER: what the program works on, for those that take it (the editor's maze sources).
   if (!program.folder_help.empty()) {
     app.add_option("folder", options->folder, program.folder_help)->type_name("FOLDER");
@@ -149,7 +157,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
   // --scale N: the window is N times 320x200 (before the aspect); default: the largest that fits.
   app.add_option("--scale", scale, "Window N times 320x200, 1-16 (default: largest fit)")
       ->type_name("N")
-      ->check(DecimalIn(1, 16));
+      ->check(DecimalIn(kMinScale, kMaxScale));
 
   // --aspect 4:3|1:1: 4:3 shows the 320x200 screen as a monitor of the time did, 1:1 square pixels.
   app.add_option("--aspect", options->aspect, "4:3 as on a monitor (default), 1:1 square pixels")
@@ -231,6 +239,27 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
   app.add_option("--config", options->config, "Settings file (default: the user's, see below)")
       ->type_name("FILE");
 
+  if (program.replays) {
+    // --no-replays: keep no replay of the games of this run (by default every game's replay goes
+    // into replays/ of the game directory, headless runs too).
+    app.add_flag("--no-replays", options->no_replays, "Keep no replay of this run's games");
+
+    // --verify FILE: play the replay headless in a scratch directory and print one JSON line:
+    // status 0 every check held, 1 it does not reproduce, 2 not a replay (docs/replay-format.md).
+    app.add_option("--verify", options->verify, "Check a replay; print its result as JSON")
+        ->type_name("FILE");
+
+    // --verify-stream: replays on standard input, each "COUNT\n" then COUNT bytes; one JSON line
+    // for each on standard output.
+    app.add_flag("--verify-stream", options->verify_stream,
+                 "Check replays framed on stdin, one JSON line each");
+
+    // --watch FILE: play a replay in the window: Space pauses, Right or + doubles the speed,
+    // Left or - halves it, Esc ends.
+    app.add_option("--watch", options->watch, "Watch a replay (Space, Right/+, Left/-, Esc)")
+        ->type_name("FILE");
+  }
+
   // --version: the program's version.
   app.set_version_flag("--version", program.name + " " + VORBALIX_VERSION,
                        "Print the version and exit");
@@ -248,7 +277,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
   for (const char* setting : {"scale", "aspect", "filter", "fullscreen", "volume", "speaker"}) {
     if (app.count(std::string("--") + setting) > 0) options->given.insert(setting);
   }
-  if (!scale.empty()) options->scale = static_cast<int>(*Decimal(scale, 1, 16));
+  if (!scale.empty()) options->scale = static_cast<int>(*Decimal(scale, kMinScale, kMaxScale));
   if (!volume.empty()) options->volume = static_cast<int>(*Decimal(volume, 0, 100));
   if (!seed.empty()) options->seed = static_cast<uint32_t>(*Decimal(seed, 0, UINT32_MAX));
   if (!tick.empty()) options->tick = static_cast<uint16_t>(*Decimal(tick, 0, 65535));
@@ -258,8 +287,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
 }
 
 void AnchorPaths(const std::filesystem::path& start, Options* options) {
-  for (std::string* path : {&options->script, &options->record, &options->screenshot,
-                            &options->sound_log, &options->wav, &options->folder}) {
+  for (std::string* path :
+       {&options->script, &options->record, &options->screenshot, &options->sound_log,
+        &options->wav, &options->folder, &options->verify, &options->watch}) {
     if (!path->empty() && std::filesystem::path(*path).is_relative()) {
       *path = (start / *path).string();
     }
@@ -284,8 +314,7 @@ Now CurrentTime() {
   now.calendar_seconds = static_cast<uint32_t>(seconds);
   std::tm local{};
   localtime_r(&seconds, &local);
-  // The DOS calendar has no dates outside 1980-2107.
-  const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+  const int year = std::clamp<int>(local.tm_year + 1900, platform::kFirstYear, platform::kLastYear);
   now.date = {static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_mon + 1),
               static_cast<uint16_t>(year)};
   const auto micros =
@@ -294,8 +323,13 @@ Now CurrentTime() {
   const uint64_t since_midnight_us =
       (uint64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1'000'000 +
       static_cast<uint64_t>(micros);
-  now.tick_of_day = static_cast<uint16_t>(since_midnight_us * 1193182 / (65536ULL * 1'000'000));
+  now.tick_of_day = static_cast<uint16_t>(since_midnight_us * platform::kTimerHz /
+                                          (platform::kTickDivisor * 1'000'000));
   return now;
+}
+
+bool KeepsReplays(const Options& options) {
+  return options.keep_replays && !options.no_replays;
 }
 
 platform::MachineOptions MachineOptionsFor(const Options& options, const platform::Script& script,
@@ -305,7 +339,7 @@ platform::MachineOptions MachineOptionsFor(const Options& options, const platfor
   machine.date = options.date.value_or(script.date.value_or(now.date));
   machine.tick =
       options.tick.value_or(script.tick.value_or(options.headless ? 0 : now.tick_of_day));
-  machine.record = !options.record.empty();
+  machine.record = !options.record.empty() || KeepsReplays(options);
   machine.log_sound = !options.sound_log.empty() || !options.wav.empty();
   if (options.max_ms) {
     machine.max_us = *options.max_ms * 1000;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,10 @@
 #include "platform/script.h"
 
 namespace vorbalix::app {
+
+// The window is 1 to 16 times the screen's size (--scale, the setting "scale").
+constexpr int kMinScale = 1;
+constexpr int kMaxScale = 16;
 
 struct Options {
   std::optional<std::string> dir;  // --dir
@@ -41,6 +46,11 @@ struct Options {
   std::string folder;    // the FOLDER argument of a program that takes one
   bool pointer = false;  // the program reads the mouse (set by the program, not an option)
   std::string window_title = "Vorbalix";  // set by the program, not an option
+  bool no_replays = false;                // --no-replays
+  bool keep_replays = false;              // the program keeps replays (set by it, not an option)
+  std::string verify;                     // --verify FILE
+  bool verify_stream = false;             // --verify-stream
+  std::string watch;                      // --watch FILE
 };
 
 // What tells the programs of the family apart on the command line.
@@ -50,8 +60,12 @@ struct Program {
       "Vorbalix: a maze arcade game for the 320x200 VGA screen and the PC speaker.";
   std::string folder_help;  // non-empty: the program takes an optional FOLDER argument
   std::string footer;       // what --help says about this program before the common part
+  std::string keys;         // its keys in --help (empty: the game's keys and gamepad)
+  // More lines of --where (the program's own files), from the options and the game directory.
+  std::function<std::string(const Options&, const std::filesystem::path&)> where;
   bool pointer = false;
   std::string window_title = "Vorbalix";
+  bool replays = false;  // the game's own options: kept replays, --verify, --watch
 };
 
 enum class Parsed {
@@ -82,6 +96,9 @@ struct Now {
   uint16_t tick_of_day = 0;  // the BIOS tick count since local midnight, low 16 bits
 };
 Now CurrentTime();
+
+// Whether this run keeps the replays of its games.
+bool KeepsReplays(const Options& options);
 
 // Seed, date and tick: the option, else the script's header, else the clock (the tick starts at
 // 0 headless). Headless runs end by default 600,000 ms after the script's last event.

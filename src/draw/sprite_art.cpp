@@ -781,22 +781,36 @@ constexpr Art kDeathCross = {"w=16 g=22", {
 
 // ---- Blast phases (59-62) and points (63-66) ---------------------------------------------------
 constexpr std::string_view kBlastLegend = "W=15 y=14 a=32 b=33 c=34 d=35 e=36 f=37";
-// The burst grows from a spark with long rays (59, also the release item) over a dense star
-// (60) and a flaring disc (61, also over a caught hero) to the full disc (62).
+// The burst grows from a white-hot spark the size of a dot (59, also the release item, yellow
+// and white so that it is never taken for a grey dot) over a small star (60) and a dense star
+// (61, also over a caught hero) to the full disc (62).
 constexpr Art kBlast0 = {kBlastLegend, {
-    "......f......",
-    "......d......",
-    "...e..b..e...",
-    "....c.a.c....",
-    ".....aya.....",
-    "fdbaayWyaabdf",
-    ".....aya.....",
-    "....c.a.c....",
-    "...e..b..e...",
-    "......d......",
-    "......f......",
+    ".............",
+    ".............",
+    ".............",
+    ".............",
+    ".....yWy.....",
+    ".....WWW.....",
+    ".....yWy.....",
+    ".............",
+    ".............",
+    ".............",
+    ".............",
 }};
 constexpr Art kBlast1 = {kBlastLegend, {
+    ".............",
+    ".............",
+    "....e.d.e....",
+    ".....cbc.....",
+    "...cayWyac...",
+    "...dbWWWbd...",
+    "...cayWyac...",
+    ".....cbc.....",
+    "....e.d.e....",
+    ".............",
+    ".............",
+}};
+constexpr Art kBlast2 = {kBlastLegend, {
     ".............",
     "...f..e..f...",
     "....e.c.e....",
@@ -808,19 +822,6 @@ constexpr Art kBlast1 = {kBlastLegend, {
     "....e.c.e....",
     "...f..e..f...",
     ".............",
-}};
-constexpr Art kBlast2 = {kBlastLegend, {
-    "...f..e..f...",
-    "....edcde....",
-    "..e.dbabd.e..",
-    "..dbayyyabd..",
-    ".fcayyWyyacf.",
-    "fdbyyWWWyybdf",
-    ".fcayyWyyacf.",
-    "..dbayyyabd..",
-    "..e.dbabd.e..",
-    "....edcde....",
-    "...f..e..f...",
 }};
 constexpr Art kBlast3 = {kBlastLegend, {
     "....feeef....",

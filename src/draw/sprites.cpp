@@ -80,17 +80,20 @@ void DrawSprite(int16_t y, int16_t x, uint8_t sprite, uint8_t mirror) {
     DrawClipped(y, x, pixels, walk);
     return;
   }
-  Video = VideoBase + y * kScreenW + x;
+  // The cursor is kept local while the rows are copied, and the mirror decided once per
+  // sprite: this is the most frequent drawing of a frame.
+  uint8_t* out = VideoBase + y * kScreenW + x;
   const uint8_t* src = pixels + walk.first;
-  for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step, Video += kScreenW - kSpriteWidth) {
-    if (walk.step > 0) {
-      std::memcpy(Video, src, kSpriteWidth);
-      src += kSpriteWidth;
-      Video += kSpriteWidth;
-    } else {
-      for (int c = 0; c < kSpriteWidth; ++c) *Video++ = *src--;
+  if (walk.step > 0) {
+    for (int r = 0; r < kSpriteHeight; ++r, src += kSpriteWidth + walk.row_step, out += kScreenW) {
+      std::memcpy(out, src, kSpriteWidth);
+    }
+  } else {
+    for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step - kSpriteWidth, out += kScreenW) {
+      for (int c = 0; c < kSpriteWidth; ++c) out[c] = src[-c];
     }
   }
+  Video = out;  // the byte cursor ends a line below the sprite, as it always did
 }
 
 void HideSprite(const Object* actor) {
@@ -102,7 +105,11 @@ void HideSprite(const Object* actor) {
       const int line_y = actor->Dir == DIR_UP ? y + 10 : y;
       const uint8_t* cell = CellPicture(GetRow(static_cast<int16_t>(line_y)), GetCol(actor->X));
       const uint8_t* src = cell + Mod(line_y - 12, kSpriteHeight) * kSpriteWidth;
-      for (int c = 0; c < kSpriteWidth; ++c) PutClipped(x + c, line_y, src[c]);
+      if (line_y >= 0 && line_y < kScreenH && x >= 0 && x <= kScreenW - kSpriteWidth) {
+        std::memcpy(VideoBase + line_y * kScreenW + x, src, kSpriteWidth);
+      } else {
+        for (int c = 0; c < kSpriteWidth; ++c) PutClipped(x + c, line_y, src[c]);
+      }
       break;
     }
     case DIR_LEFT:
@@ -110,7 +117,12 @@ void HideSprite(const Object* actor) {
       const int line_x = actor->Dir == DIR_LEFT ? x + 12 : x;
       const uint8_t* cell = CellPicture(GetRow(actor->Y), GetCol(static_cast<int16_t>(line_x)));
       const uint8_t* src = cell + Mod(line_x - 10, kSpriteWidth);
-      for (int r = 0; r < kSpriteHeight; ++r) PutClipped(line_x, y + r, src[r * kSpriteWidth]);
+      if (line_x >= 0 && line_x < kScreenW && y >= 0 && y <= kScreenH - kSpriteHeight) {
+        uint8_t* out = VideoBase + y * kScreenW + line_x;
+        for (int r = 0; r < kSpriteHeight; ++r) out[r * kScreenW] = src[r * kSpriteWidth];
+      } else {
+        for (int r = 0; r < kSpriteHeight; ++r) PutClipped(line_x, y + r, src[r * kSpriteWidth]);
+      }
       break;
     }
     default:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,22 @@ namespace fs = std::filesystem;
 // out with a note.
 constexpr size_t kMaxMazes = 999;
 
+// The open lock file of a folder (an exclusive flock), released when the last copy goes.
+struct FolderLock;
+
 struct Document {
   fs::path folder;
   std::vector<levels::Maze> mazes;
-  std::vector<std::string> files;  // the sources in the folder as last read or saved
+  std::vector<std::string> files;     // the sources in the folder as last read or saved
+  std::vector<std::string> left_out;  // FILE:LINE: problem of each .txt read that holds no maze
+  bool read_only = false;             // another editor has the folder: nothing is written
+  bool saved = false;                 // the folder's sources and levels.dat hold these mazes
+  std::shared_ptr<FolderLock> lock;
 };
 
-// Reads every *.txt of the folder in the order of the names, after finishing a save that was
-// interrupted there. A file that is no maze source is left out (and left alone); `notes` gets a
-// line naming it and its first problem.
+// Reads every *.txt of the folder in the order of the names, as the folder holds them now. A
+// file that is no maze source is left out (and left alone); `notes` gets a line naming it and its
+// first problem as FILE:LINE: problem.
 void ReadFolder(const fs::path& folder, Document* doc, std::vector<std::string>* notes);
 
 // The name a maze is saved under: its number, two digits or more, and its title as a name.
@@ -36,16 +44,19 @@ std::vector<levels::Maze> ReadLevelFile(const fs::path& file, const std::vector<
                                         std::vector<std::string>* notes);
 
 // The document of `folder`: its sources, or when it holds none, the mazes of `levels_dat`
-// (titles from the sources of `known_dirs`) written there as sources. Never fails: without
-// either it holds one blank maze.
+// (titles from the sources of `known_dirs`) written there as sources, all of them or none. Never
+// fails: without either it holds one blank maze. The folder is locked for as long as the
+// document lives; when another editor holds it the document is read-only and nothing is
+// written. A save that a kill interrupted is finished (or undone) first.
 Document OpenDocument(const fs::path& folder, const fs::path& levels_dat,
                       const std::vector<fs::path>& known_dirs, std::vector<std::string>* notes);
 
-// Saves: every source whose text or name changed, staged beside the old ones by temporary file,
-// sync and rename, then put in place through a journal together with the removal of the sources
-// that no longer belong; then levels.dat the same way, the previous one kept first as
-// levels.dat.bak. A kill at any moment leaves each file old or new, never torn, and the folder
-// (once opened again) the old set of mazes or the new one.
+// Saves: every source whose text or name changed, and levels.dat with the previous one as
+// levels.dat.bak, staged beside the old files by temporary file, sync and rename, then put in
+// place through one journal together with the removal of the sources that no longer belong. A
+// kill or a failure at any moment leaves each file old or new, never torn, and (once opened
+// again) the old set of mazes everywhere or the new one; a retry after a failure leaves what
+// one save leaves. False, with `error`, when nothing or not all could be written.
 bool SaveDocument(Document* doc, const fs::path& levels_dat, std::string* error);
 
 // Mazes from maze sources (*.txt) and level files (anything else), in the order given.
@@ -55,7 +66,8 @@ std::vector<levels::Maze> ImportFiles(const std::vector<fs::path>& files,
 // Writes the mazes as sources numbered from 1 into `dir` (made if missing).
 bool ExportMazes(const fs::path& dir, const std::vector<levels::Maze>& mazes, std::string* error);
 
-// Called after each file of a save is in place (tests stop the process there).
+// Called when a file of a save (or of the first open) is written under its temporary name and
+// again once it is in place (tests stop the process there).
 extern void (*OnSaveStep)();
 
 }  // namespace vorbalix::editor

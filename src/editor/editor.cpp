@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,10 +16,13 @@
 #include "editor/document.h"
 #include "editor/editing.h"
 #include "editor/problems.h"
+#include "editor/recovery.h"
 #include "game/entry.h"
 #include "game/play.h"
 #include "platform/cp866.h"
+#include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/program_name.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"
@@ -48,6 +50,10 @@ constexpr uint16_t KEY_END = 0x4F00;
 constexpr uint16_t KEY_PGDN = 0x5100;
 constexpr uint16_t KEY_INSERT = 0x5200;
 constexpr uint16_t KEY_DELETE = 0x5300;
+constexpr uint16_t KEY_CTRL_END = 0x7500;
+constexpr uint16_t KEY_CTRL_PGDN = 0x7600;
+constexpr uint16_t KEY_CTRL_HOME = 0x7700;
+constexpr uint16_t KEY_CTRL_PGUP = 0x8400;
 
 // The editor line, where the game has its status line.
 constexpr int16_t kLineY = 2;
@@ -56,7 +62,7 @@ constexpr int16_t kToolX = 48;    // the tool's icon: click for the next tool
 constexpr int16_t kMirrorX = 66;  // "З": mirror painting
 constexpr int16_t kPenX = 76;     // "П": the keyboard cursor paints as it moves
 constexpr int16_t kTextX = 88;    // title and check state, problem or message
-constexpr int kTextChars = (320 - kTextX) / 8;
+constexpr int kTextChars = (platform::kScreenWidth - kTextX) / 8;
 constexpr int kTitleShown = kTextChars - 14;
 constexpr size_t kMaxTitle = 24;  // characters
 constexpr size_t kMaxUndo = 500;
@@ -68,7 +74,7 @@ constexpr uint8_t kOffColor = 8;
 constexpr uint8_t kReadyColor = 10;
 constexpr uint8_t kProblemColor = 12;
 constexpr uint8_t kCursorColor = 15;
-constexpr int16_t kStartTempo = 18;
+constexpr uint32_t kKeysOfThePlayDropMs = 700;
 
 constexpr auto kReady = CP866("готово к игре");
 constexpr auto kMirrorMark = CP866("З");
@@ -76,7 +82,9 @@ constexpr auto kPenMark = CP866("П");
 constexpr auto kTitlePrompt = CP866("Название:");
 constexpr auto kAskCopy = CP866("Новый лабиринт - копия этого?");
 constexpr auto kAskDelete = CP866("Удалить этот лабиринт?");
-constexpr auto kAskQuit = CP866("Изменения не сохранены.\nВыйти без сохранения?");
+constexpr auto kAskQuit = CP866(
+    "Изменения не сохранены.\nВыйти без сохранения?\n\n$Д$ или $Y$ - выйти,\nлюбая другая - "
+    "остаться");
 constexpr auto kAskSave = CP866("В лабиринтах есть ошибки.\nВсе равно сохранить?");
 constexpr auto kAskExportAll = CP866("Экспорт всех лабиринтов?");
 constexpr auto kSaved = CP866("сохранено");
@@ -93,7 +101,11 @@ constexpr auto kCleared = CP866("лабиринт пройден!");
 constexpr auto kGameOver = CP866("игра окончена");
 constexpr auto kAborted = CP866("игра прервана");
 constexpr auto kUnread = CP866("файлы с ошибками: ");
+constexpr auto kUnreadHeading = CP866("$Ф$айлы с ошибками (не лабиринты):");
+constexpr auto kReadOnly = CP866("только чтение: папка занята");
 constexpr auto kNewTitle = CP866("Лабиринт ");  // with the maze's number
+constexpr auto kAskRecover = CP866("Найдена несохраненная работа.\nВернуть ее?");
+constexpr auto kRecovered = CP866("работа возвращена");
 constexpr auto kKeyPrompt = CP866("Нажмите клавишу...");
 constexpr auto kImportHeading = CP866("$И$мпорт: найденные ошибки");
 
@@ -105,12 +117,12 @@ constexpr auto kHelp = CP866(
     "$1$ стена $2$ точка $3$ таблетка $4$ пусто\n"
     "$5$ туннель (в крайних столбцах)\n"
     "$6$ заливка: закрыть или открыть зону\n"
-    "$F8$ зеркально: обе половины сразу\n"
+    "$F8$ зеркально, $F9$ цвет стен\n"
     "$Ctrl+Z$ отменить, $Ctrl+Y$ вернуть\n"
     "$PgUp PgDn$ прошлый, следующий\n"
-    "$Home End$ сдвинуть лабиринт выше, ниже\n"
-    "$Ins$ новый лабиринт, $Del$ удалить\n"
-    "$F6$ название, $F9$ цвет стен\n"
+    "$Home End$ первый, последний\n"
+    "$Ctrl$ с ними: сдвинуть лабиринт\n"
+    "$Ins$ новый, $Del$ удалить, $F6$ название\n"
     "$F5$ сыграть, $F2$ сохранить, $Esc$ выход\n"
     "$F3$ из папки import, $F4$ в папку export\n"
     "$Мышь:$ левая рисует, правая стирает,\n"
@@ -146,6 +158,7 @@ struct Editor {
   int stroke_row = -1, stroke_col = -1;
   std::string title_draft;  // while the title is edited
   bool editing_title = false;
+  std::vector<Maze> kept;  // the mazes as the recovery file (or the files, when none) hold them
 
   Maze& maze() { return doc.mazes[current]; }
   const Maze& maze() const { return doc.mazes[current]; }
@@ -155,10 +168,16 @@ Snapshot Now(const Editor& e) {
   return {e.doc.mazes, e.current};
 }
 
+// What a step of undo holds, titles and all.
+size_t Bytes(const std::vector<Maze>& mazes) {
+  size_t bytes = sizeof(Snapshot);
+  for (const Maze& m : mazes) bytes += sizeof(Maze) + m.title.capacity();
+  return bytes;
+}
+
 void Commit(Editor& e, Snapshot before) {
   e.undo.push_back(std::move(before));
-  const size_t step_bytes = sizeof(Maze) * std::max<size_t>(e.doc.mazes.size(), 1);
-  const size_t keep = std::clamp<size_t>(kUndoBytes / step_bytes, 20, kMaxUndo);
+  const size_t keep = std::clamp<size_t>(kUndoBytes / Bytes(e.doc.mazes), 20, kMaxUndo);
   while (e.undo.size() > keep) e.undo.erase(e.undo.begin());
   e.redo.clear();
 }
@@ -210,6 +229,29 @@ std::string NewTitle(size_t number) {
   std::string title;
   for (const char c : std::string(kNewTitle.c_str())) title += Utf8Of(static_cast<uint8_t>(c));
   return title + std::to_string(number);
+}
+
+// A title given by the maze's place ("Лабиринт 3", or "Maze 3" from a level file without
+// titles): `word` gets the part before the number.
+bool PlaceTitle(const std::string& title, std::string* word) {
+  const size_t space = title.rfind(' ');
+  if (space == std::string::npos || space + 1 == title.size()) return false;
+  if (!std::all_of(title.begin() + static_cast<long>(space) + 1, title.end(),
+                   [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  *word = title.substr(0, space + 1);
+  std::string ours = NewTitle(0);
+  ours.pop_back();
+  return *word == ours || *word == "Maze ";
+}
+
+// A maze named by its place keeps following it, until the player names it.
+void NumberByPlace(std::vector<Maze>& mazes) {
+  for (size_t n = 0; n < mazes.size(); ++n) {
+    std::string word;
+    if (PlaceTitle(mazes[n].title, &word)) mazes[n].title = word + std::to_string(n + 1);
+  }
 }
 
 // ---- The screen ----
@@ -294,7 +336,7 @@ void DrawLineText(const Editor& e, const std::vector<levels::Problem>& problems)
   }
   Print(kTextX, kLineY, kLabelColor, kLabelColor,
         Fit(ScreenText(e.maze().title), kTitleShown).c_str());
-  Print(320 - 8 * 13, kLineY, kReadyColor, kReadyColor, kReady);
+  Print(platform::kScreenWidth - 8 * 13, kLineY, kReadyColor, kReadyColor, kReady);
 }
 
 void DrawEditorLine(const Editor& e, const std::vector<levels::Problem>& problems) {
@@ -401,14 +443,13 @@ void AddMaze(Editor& e) {
     return;
   }
   Snapshot before = Now(e);
-  Maze maze = Ask(kAskCopy) == 1 ? e.maze() : BlankMaze();
-  if (maze == e.maze() && maze.title == e.maze().title) {
-    maze.title += " 2";
-  } else {
-    maze.title = NewTitle(e.current + 2);
-  }
+  const bool copy = Ask(kAskCopy) == 1;
+  Maze maze = copy ? e.maze() : BlankMaze();
+  std::string word;
+  maze.title = copy && !PlaceTitle(maze.title, &word) ? maze.title + " 2" : NewTitle(0);
   e.doc.mazes.insert(e.doc.mazes.begin() + static_cast<long>(e.current) + 1, maze);
   ++e.current;
+  NumberByPlace(e.doc.mazes);
   Commit(e, std::move(before));
 }
 
@@ -421,15 +462,21 @@ void DeleteMaze(Editor& e) {
   Snapshot before = Now(e);
   e.doc.mazes.erase(e.doc.mazes.begin() + static_cast<long>(e.current));
   e.current = std::min(e.current, e.doc.mazes.size() - 1);
+  NumberByPlace(e.doc.mazes);
   Commit(e, std::move(before));
 }
 
-void MoveMaze(Editor& e, int by) {
-  const long to = static_cast<long>(e.current) + by;
-  if (to < 0 || to >= static_cast<long>(e.doc.mazes.size())) return;
+// Takes the maze out and puts it in at place `to` (clamped to the first and the last).
+void MoveMazeTo(Editor& e, long to) {
+  const size_t place =
+      static_cast<size_t>(std::clamp<long>(to, 0, static_cast<long>(e.doc.mazes.size()) - 1));
+  if (place == e.current) return;
   Snapshot before = Now(e);
-  std::swap(e.doc.mazes[e.current], e.doc.mazes[static_cast<size_t>(to)]);
-  e.current = static_cast<size_t>(to);
+  Maze maze = std::move(e.doc.mazes[e.current]);
+  e.doc.mazes.erase(e.doc.mazes.begin() + static_cast<long>(e.current));
+  e.doc.mazes.insert(e.doc.mazes.begin() + static_cast<long>(place), std::move(maze));
+  e.current = place;
+  NumberByPlace(e.doc.mazes);
   Commit(e, std::move(before));
 }
 
@@ -464,14 +511,20 @@ int MazesWithProblems(const Editor& e) {
 }
 
 void Save(Editor& e) {
+  if (e.doc.read_only) {
+    Say(e, kReadOnly.c_str(), kProblemColor);
+    return;
+  }
   if (MazesWithProblems(e) > 0 && Ask(kAskSave) != 1) return;
   std::string error;
   if (!SaveDocument(&e.doc, e.places.game_dir / "levels.dat", &error)) {
-    std::fprintf(stderr, "vorbalix-edit: %s\n", error.c_str());
+    std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), error.c_str());
     Say(e, kNotSaved.c_str(), kProblemColor);
     return;
   }
   e.saved = e.doc.mazes;
+  DropRecovery(e.doc.folder);
+  e.kept = e.doc.mazes;
   Say(e, std::string(kSaved.c_str()) + ": " + std::to_string(e.doc.mazes.size()));
 }
 
@@ -480,7 +533,7 @@ void Export(Editor& e) {
   const std::vector<Maze> mazes = all ? e.doc.mazes : std::vector<Maze>{e.maze()};
   std::string error;
   if (!ExportMazes(e.places.game_dir / "export", mazes, &error)) {
-    std::fprintf(stderr, "vorbalix-edit: %s\n", error.c_str());
+    std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), error.c_str());
     Say(e, kNotSaved.c_str(), kProblemColor);
     return;
   }
@@ -501,8 +554,11 @@ void Import(Editor& e) {
   int lines = 0;
   for (const fs::path& file : files) {
     std::vector<std::string> notes;
-    const std::vector<Maze> got = ImportFiles({file}, &notes);
-    for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
+    std::vector<Maze> got = ImportFiles({file}, &notes);
+    // A file's name may hold anything a title cannot (a newline, say).
+    for (Maze& maze : got) maze.title = levels::CleanTitle(maze.title);
+    for (const std::string& note : notes)
+      std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), note.c_str());
     mazes.insert(mazes.end(), got.begin(), got.end());
     if (got.empty() && lines++ < 15) {
       page.append("\n").append(Fit(ScreenText(file.filename().string()) + kNoMaze.c_str(), 36));
@@ -530,6 +586,7 @@ void Import(Editor& e) {
   e.doc.mazes.insert(e.doc.mazes.begin() + static_cast<long>(e.current) + 1, mazes.begin(),
                      mazes.end());
   ++e.current;
+  NumberByPlace(e.doc.mazes);
   Commit(e, std::move(before));
   if (lines > 0) {
     ShowPage((page + "\n\n" + kKeyPrompt.c_str()).c_str());
@@ -547,13 +604,37 @@ void TestPlay(Editor& e) {
   PutMaze(e);
   const uint8_t result = ThisGame();
   EndLevel();
-  Clear_Buf();
-  DropPointer(e);
   Say(e,
       result == GAME_CLEARED ? kCleared.c_str()
       : result == GAME_OVER  ? kGameOver.c_str()
                              : kAborted.c_str(),
       result == GAME_CLEARED ? kReadyColor : kHighColor);
+  // A game that ends by itself finds the player still playing: the keys meant for it (Esc, then
+  // Enter to leave) are dropped, those typed until the editor is seen too.
+  DrawScreen(e);
+  platform::Delay(kKeysOfThePlayDropMs);
+  Clear_Buf();
+  DropPointer(e);
+}
+
+// Leaving without saving takes a key of its own, never Enter, the yes of every other question.
+bool AskToLeave() {
+  int16_t lines = 0;
+  const int16_t width = static_cast<int16_t>(seglen(kAskQuit, &lines) * 8 + 12);
+  const auto height = static_cast<int16_t>(lines * 12 + 8);
+  const auto x1 = static_cast<int16_t>((320 - width) / 2),
+             y1 = static_cast<int16_t>((200 - height) / 2);
+  Window(x1, y1, static_cast<int16_t>(x1 + width - 6), static_cast<int16_t>(y1 + height - 6),
+         kHighColor, 0);
+  Print(static_cast<int16_t>(x1 + 4), static_cast<int16_t>(y1 + 4), kHighColor, kLabelColor,
+        kAskQuit);
+  Clear_Buf();
+  const uint16_t key = Get_Key();
+  // "Д" or "Y", and the same keys in the other layout ("L", "Н").
+  for (const char32_t yes : {U'Д', U'д', U'Н', U'н', U'Y', U'y', U'L', U'l'}) {
+    if (key == (yes < 0x80 ? yes : cp866::FromCodePoint(yes))) return true;
+  }
+  return false;
 }
 
 // Returns false when the editor is to end.
@@ -600,10 +681,22 @@ bool HandleKey(Editor& e, uint16_t key) {
       ShowMaze(e, std::min(e.current + 1, e.doc.mazes.size() - 1));
       break;
     case KEY_HOME:
-      MoveMaze(e, -1);
+      ShowMaze(e, 0);
       break;
     case KEY_END:
-      MoveMaze(e, 1);
+      ShowMaze(e, e.doc.mazes.size() - 1);
+      break;
+    case KEY_CTRL_PGUP:
+      MoveMazeTo(e, static_cast<long>(e.current) - 1);
+      break;
+    case KEY_CTRL_PGDN:
+      MoveMazeTo(e, static_cast<long>(e.current) + 1);
+      break;
+    case KEY_CTRL_HOME:
+      MoveMazeTo(e, 0);
+      break;
+    case KEY_CTRL_END:
+      MoveMazeTo(e, static_cast<long>(e.doc.mazes.size()) - 1);
       break;
     case KEY_INSERT:
       AddMaze(e);
@@ -633,7 +726,7 @@ bool HandleKey(Editor& e, uint16_t key) {
       ++e.colour_shift;
       break;
     case KEY_ESC:
-      return e.doc.mazes != e.saved && Ask(kAskQuit) != 1;
+      return e.doc.mazes != e.saved && !AskToLeave();
     default:
       break;
   }
@@ -725,12 +818,57 @@ void HandlePointer(Editor& e, const platform::PointerEvent& p) {
 }
 
 std::string ReadColourSets(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  // 9 bytes a set; no more sets than the cycling needs, whole sets only.
+  constexpr size_t kMostBytes = 9 * 4096;
   std::string bytes;
-  // 9 bytes a set; no more sets than the cycling needs.
-  char set[9];
-  while (bytes.size() < 9 * 4096 && in.read(set, sizeof set)) bytes.append(set, sizeof set);
+  if (platform::ReadFileCapped(file.c_str(), kMostBytes, &bytes) == platform::ReadResult::kFailed) {
+    bytes.clear();
+  }
+  bytes.resize(std::min(bytes.size(), kMostBytes) / 9 * 9);
   return bytes;
+}
+
+// The folder's files that hold no maze, on a page, each as FILE:LINE: problem.
+void ShowLeftOut(const Editor& e) {
+  std::string page = kUnreadHeading.c_str();
+  const std::string folder = e.doc.folder.string() + "/";
+  int lines = 0;
+  for (const std::string& note : e.doc.left_out) {
+    if (lines++ == 15) break;
+    const bool inside = note.compare(0, folder.size(), folder) == 0;
+    page.append("\n").append(Fit(ScreenText(inside ? note.substr(folder.size()) : note), 36));
+  }
+  ShowPage((page + "\n\n" + kKeyPrompt.c_str()).c_str());
+}
+
+// After every change the work is kept beside the sources; once it is saved again (or undone to
+// what was saved) the kept copy goes.
+void KeepWork(Editor& e) {
+  // A read-only editor keeps nothing: the kept work in the folder is the other editor's.
+  if (e.doc.read_only || e.doc.mazes == e.kept) return;
+  if (e.doc.mazes == e.saved) {
+    DropRecovery(e.doc.folder);
+  } else if (!KeepRecovery(e.doc.folder, e.doc.mazes, e.current)) {
+    std::fprintf(stderr, "%scannot keep the work in %s\n", platform::MessagePrefix().c_str(),
+                 RecoveryFile(e.doc.folder).c_str());
+  }
+  e.kept = e.doc.mazes;
+}
+
+// Work kept by an editor that did not end cleanly: offered back, as a change that can be undone.
+void OfferRecovery(Editor& e) {
+  if (e.doc.read_only) return;
+  std::vector<Maze> mazes;
+  size_t current = 0;
+  if (!ReadRecovery(e.doc.folder, &mazes, &current) || mazes == e.doc.mazes) return;
+  DrawScreen(e);
+  if (Ask(kAskRecover) != 1) return;
+  Snapshot before = Now(e);
+  e.doc.mazes = std::move(mazes);
+  e.current = current;
+  e.kept = e.doc.mazes;
+  Commit(e, std::move(before));
+  Say(e, kRecovered.c_str(), kHighColor);
 }
 
 }  // namespace
@@ -745,22 +883,38 @@ void RunEditor(const Places& places) {
   const std::vector<fs::path> known =
       places.known_dir.empty() ? std::vector<fs::path>{} : std::vector<fs::path>{places.known_dir};
   e.doc = OpenDocument(places.folder, places.game_dir / "levels.dat", known, &notes);
-  for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
-  // A document read from files starts saved; one made up starts changed.
-  if (!e.doc.files.empty()) e.saved = e.doc.mazes;
+  for (const std::string& note : notes)
+    std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), note.c_str());
+  // A document that the folder and levels.dat hold starts saved; any other starts changed.
+  if (e.doc.saved) e.saved = e.doc.mazes;
   Say(e, kHint.c_str(), kHighColor);
   if (!notes.empty()) {
     Say(e, std::string(kUnread.c_str()) + std::to_string(notes.size()), kProblemColor);
   }
+  if (!e.doc.left_out.empty()) ShowLeftOut(e);
+  if (e.doc.read_only) {
+    std::fprintf(stderr, "%s%s: another editor has this folder open; read-only\n",
+                 platform::MessagePrefix().c_str(), places.folder.c_str());
+    Say(e, kReadOnly.c_str(), kProblemColor);
+  }
   e.colour_sets = ReadColourSets(places.game_dir / "colors.dat");
+  e.kept = e.doc.mazes;
+  OfferRecovery(e);
   for (;;) {
     DrawScreen(e);
     platform::WaitForInput();
     bool go_on = true;
-    while (go_on && Hit_Key()) go_on = HandleKey(e, Get_Key());
+    while (go_on && Hit_Key()) {
+      go_on = HandleKey(e, Get_Key());
+      if (go_on) KeepWork(e);
+    }
     if (!go_on) break;
     while (platform::PointerWaiting()) HandlePointer(e, platform::ReadPointer());
+    KeepWork(e);
   }
+  // A clean exit: nothing changed since the last save (or the player chose to leave without
+  // saving, when the kept work stays to be offered back once more).
+  if (!e.doc.read_only && e.doc.mazes == e.saved) DropRecovery(e.doc.folder);
   savemode(0);
 }
 

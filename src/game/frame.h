@@ -28,27 +28,27 @@ void QueueTurn(uint8_t dir);
 // After every command of the key phase: the write index wraps at 5.
 void WrapTurnWrite();
 
-// Frame step 1: the hero's turn, step, mouth, eating and tunnels.
+// The hero's turn, step, mouth, eating and tunnels.
 void HeroStep();
 
-// Frame step 3. kCaught: a hunting monster touched the hero (the caught picture is drawn).
+// The monsters' steps. kCaught: a hunting monster touched the hero (the caught picture is drawn).
 enum class MonsterOutcome : uint8_t { kNone, kCaught };
 MonsterOutcome MonsterStep();
 // The death tune; 1 when no life was left (the game is over), else a life is taken.
 uint8_t DeathSequence();
-void ReleaseStep();    // frame step 6
-void FrightEndStep();  // frame step 7
+void ReleaseStep();    // a monster leaves the den when its time has come
+void FrightEndStep();  // the monsters' fright ends
 void LetOffBomb();     // the space bar, when bombs are left
 
 // The timers of a waiting bonus item and fruit, armed as at the start of a life.
 void ArmBonusTimer();  // 28 to 67 game seconds
 void ArmFruitTimer();  // 24 to 73 game seconds
 
-// Frame step 8. kExit: the level counts as cleared; kDeath: the death item was taken.
+// The bonus item. kExit: the level counts as cleared; kDeath: the death item was taken.
 enum class BonusOutcome : uint8_t { kNone, kExit, kDeath };
 BonusOutcome BonusStep();
-void FruitStep();      // frame step 9
-void EffectEndStep();  // frame step 10
+void FruitStep();      // the fruit comes or goes
+void EffectEndStep();  // a bonus effect (freeze, invisible walls) runs out
 
 // The play commands F1, F2, F3. LoadCommand returns 1 when a game was loaded and the
 // count-down has run: the key phase then ends at once.

@@ -7,6 +7,7 @@
 #include "draw/mazedraw.h"
 #include "game/actor_table.h"
 #include "game/frame.h"
+#include "game/game_events.h"
 #include "game/play.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -19,6 +20,7 @@
 namespace vorbalix {
 
 uint8_t FrameCount = 0;
+void (*OnGameEvent)(GameEvent event) = nullptr;
 uint16_t KeyTurns[kTurnSlots] = {};
 uint8_t TurnRead = 0;
 uint8_t TurnWrite = 0;
@@ -128,14 +130,22 @@ FrameEnd AfterDeath() {
   return DeathSequence() == 1 ? FrameEnd::kGameOver : FrameEnd::kNewLife;
 }
 
+// One frame, its steps in the order play depends on.
 FrameEnd RunFrame() {
+  // 1. The hero's turn, step, mouth, eating and tunnels.
   HeroStep();
+  // 2. The frame counter, which paces frightened monsters.
   ++FrameCount;
+  Notify(GameEvent::kFrame);
+  // 3. The monsters' steps, and the hero caught.
   if (MonsterStep() == MonsterOutcome::kCaught) return AfterDeath();
+  // 4. The pause of Tempo milliseconds; 5. the level ends with its last dot.
   FramePause();
   if (Party.DotsLeft == 0) return FrameEnd::kCleared;
+  // 6. A monster leaves the den; 7. the fright ends.
   ReleaseStep();
   FrightEndStep();
+  // 8. The bonus item comes, goes or is taken.
   switch (BonusStep()) {
     case BonusOutcome::kExit:
       // The level-clear item goes back to the pause with no dot left.
@@ -146,6 +156,7 @@ FrameEnd RunFrame() {
     case BonusOutcome::kNone:
       break;
   }
+  // 9. The fruit comes or goes; 10. a bonus effect runs out.
   FruitStep();
   EffectEndStep();
   return FrameEnd::kGoOn;
@@ -184,7 +195,10 @@ uint8_t ThisGame() {
       if (!KeyPhase()) return GAME_ABORTED;
       end = RunFrame();
     }
-    if (end == FrameEnd::kCleared) return GAME_CLEARED;
+    if (end == FrameEnd::kCleared) {
+      Notify(GameEvent::kLevelCleared);
+      return GAME_CLEARED;
+    }
     if (end == FrameEnd::kGameOver) return GAME_OVER;
   }
 }

@@ -5,6 +5,7 @@
 #include "draw/mazedraw.h"
 #include "draw/sound.h"
 #include "game/frame.h"
+#include "game/game_events.h"
 #include "game/play.h"
 #include "platform/platform.h"
 #include "records/completion.h"
@@ -31,7 +32,10 @@ constexpr int16_t kMinTempo = 12;
 
 // The counters of a cleared level: maze and colour set cycle, the level number goes on.
 void Advance() {
-  if (Party.LevelNo == Levels) Congratulations();
+  if (Party.LevelNo == Levels) {
+    Congratulations();
+    Notify(GameEvent::kCompleted);
+  }
   ++Party.LevelNo;
   Party.MazeNo = Party.MazeNo < Levels ? Party.MazeNo + 1 : 1;
   Party.ColorSetNo = Party.ColorSetNo < Colors3 ? Party.ColorSetNo + 1 : 1;
@@ -61,17 +65,18 @@ void StartLevel() {
   FixTime();
   Play(kCountDownHz, static_cast<uint16_t>(Party.Tempo));
   char text[3] = {};
-  // The digit is printed again and again; keys pressed meanwhile are thrown away. The loop has
-  // no wait of its own: the machine sees it spin on the clock and moves virtual time on one tick
-  // at each clock read (Machine::Ticks), which sleeps in a window. A WaitForKeyOrTick here would
-  // end the count-down up to a tick sooner and change the replay of every recorded game.
-  while (CountDelay(static_cast<int16_t>(deadline)) < 0) {
-    const int s = -CountDelay(static_cast<int16_t>(deadline)) / TicksPerSecond();
+  // One clock read a pass, then a wait for the next tick: the loop ends at the deadline tick
+  // itself. The digit is printed again at every tick; keys pressed meanwhile are thrown away.
+  for (;;) {
+    const int16_t late = CountDelay(static_cast<int16_t>(deadline));
+    if (late >= 0) break;
+    const int s = -late / TicksPerSecond();
     if (s < kCountDownSeconds) {
       ultoa_(static_cast<uint32_t>(std::max(s, 0)), text, 0);
       Print(kCountDownX, kDenTextY, kDenTextColor, kDenTextColor, text);
     }
     Clear_Buf();
+    platform::WaitForKeyOrTick();
   }
   Play(kGoHz, static_cast<uint16_t>(Party.Tempo));
   Print(kCountDownX, kDenTextY, kDenTextColor, kDenTextColor, " ");

@@ -9,6 +9,8 @@
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
 #include "game/frame.h"
+#include "game/game_events.h"
+#include "platform/platform.h"
 #include "records/datafiles.h"
 #include "records/levels.h"
 #include "records/safefiles.h"
@@ -32,10 +34,11 @@ void ResetProgramState() {
   DAY = MON = 0;
   YEAR = 0;
   OnWritePoint = nullptr;
+  OnGameEvent = nullptr;
   std::copy(kBuiltInMaze.begin(), kBuiltInMaze.end(), Level);
   std::fill(std::begin(Ports), std::end(Ports), int16_t{0});
   std::copy(kBuiltInColors, kBuiltInColors + 9, Colors);
-  std::copy(kDefaultPalette, kDefaultPalette + 768, Table);
+  std::copy(kDefaultPalette, kDefaultPalette + platform::kPaletteBytes, Table);
   std::fill(std::begin(PcxHeader), std::end(PcxHeader), uint8_t{0});
   Man = Object{};
   std::fill(std::begin(Chap), std::end(Chap), Object{});

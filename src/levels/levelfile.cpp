@@ -6,6 +6,8 @@
 #include <deque>
 #include <sstream>
 
+#include "platform/cp866.h"
+
 namespace vorbalix::levels {
 
 namespace {
@@ -130,6 +132,18 @@ std::vector<std::string> SplitLines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// The letters of UTF-8 text: each byte that is not part of a character counts as one.
+size_t Letters(std::string_view text) {
+  size_t letters = 0;
+  for (size_t i = 0; i < text.size(); ++letters) cp866::DecodeUtf8(text, i);
+  return letters;
+}
+
+// The index of the line that holds byte `at` of `text`.
+size_t LineOfByte(const std::string& text, size_t at) {
+  return static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
 }
 
 // A problem of the source line with index `line` (the first line has index 0).
@@ -461,6 +475,44 @@ uint8_t PieceFor(uint8_t mask) {
   return 0;
 }
 
+std::string CleanTitle(std::string_view title) {
+  std::string clean(title);
+  for (char& c : clean) {
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  clean.erase(0, std::min(clean.find_first_not_of(' '), clean.size()));
+  size_t end = 0;
+  for (size_t letters = 0; end < clean.size() && letters < kMaxTitleLetters; ++letters) {
+    cp866::DecodeUtf8(std::string_view(clean), end);
+  }
+  clean.resize(end);
+  while (!clean.empty() && clean.back() == ' ') clean.pop_back();
+  return clean;
+}
+
+std::string LatinLetters(std::string_view title) {
+  // а б в г д е ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я, in the order of the code
+  // points.
+  static constexpr std::array<const char*, 32> kLatin = {
+      "a", "b", "v", "g", "d", "e",  "zh", "z",  "i",  "y",    "k", "l", "m", "n", "o",  "p",
+      "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "shch", "",  "y", "",  "e", "yu", "ya"};
+  std::string latin;
+  for (size_t i = 0; i < title.size();) {
+    const size_t at = i;
+    const char32_t c = cp866::DecodeUtf8(title, i);
+    if (c >= U'А' && c <= U'Я') {
+      latin += kLatin[c - U'А'];
+    } else if (c >= U'а' && c <= U'я') {
+      latin += kLatin[c - U'а'];
+    } else if (c == U'Ё' || c == U'ё') {
+      latin += "e";
+    } else {
+      latin.append(title.substr(at, i - at));
+    }
+  }
+  return latin;
+}
+
 bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* problems) {
   SourceLines lines;
   return ParseSource(text, maze, problems, &lines);
@@ -471,6 +523,12 @@ bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* prob
   const size_t before = problems->size();
   *maze = Maze{};
   *where = SourceLines{};
+  if (text.size() > kMaxSourceBytes) {
+    problems->push_back(LineProblem(LineOfByte(text, kMaxSourceBytes),
+                                    "the source goes on past " + std::to_string(kMaxSourceBytes) +
+                                        " bytes in this line; a maze source is shorter"));
+    return false;
+  }
   const std::vector<std::string> lines = SplitLines(text);
   size_t i = 0;
   while (i < lines.size() && IsSkippable(lines[i])) ++i;
@@ -479,7 +537,14 @@ bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* prob
     problems->push_back(LineProblem(i, "a maze source starts with a line 'title: NAME'"));
     return false;
   }
-  maze->title = Trim(lines[i].substr(kTitle.size()));
+  const std::string title = Trim(lines[i].substr(kTitle.size()));
+  if (Letters(title) > kMaxTitleLetters) {
+    problems->push_back(LineProblem(i, "the title has " + std::to_string(Letters(title)) +
+                                           " letters; a title holds at most " +
+                                           std::to_string(kMaxTitleLetters)));
+    return false;
+  }
+  maze->title = CleanTitle(title);
   where->title = static_cast<int>(i + 1);
   ++i;
   std::array<bool, kCells> walls{};
@@ -515,7 +580,7 @@ bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* prob
 
 bool FormatSource(const Maze& maze, std::string* text, std::vector<Problem>* problems) {
   const size_t before = problems->size();
-  std::string out = "title: " + maze.title + "\n";
+  std::string out = "title: " + CleanTitle(maze.title) + "\n";
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kCols; ++col) {
       const uint8_t code = maze.cells[Index(row, col)];
@@ -540,10 +605,10 @@ bool FormatSource(const Maze& maze, std::string* text, std::vector<Problem>* pro
   for (int pair = 0; pair < 3; ++pair) {
     const int16_t left = maze.ports[2 * pair], right = maze.ports[2 * pair + 1];
     if (left == 0 && right == 0) continue;
-    if (left % 11 != 0 || right % 11 != 0) {
-      problems->push_back(
-          {-1, -1,
-           "tunnel pair " + std::to_string(pair + 1) + " holds a value that is not row x 11"});
+    if (!ValidPortValue(left) || !ValidPortValue(right)) {
+      problems->push_back({-1, -1,
+                           "tunnel pair " + std::to_string(pair + 1) +
+                               " holds a value that is not row x 11 of a row from 1 to 15"});
     }
     out += "tunnel " + std::to_string(left / 11) + " " + std::to_string(right / 11) + "\n";
   }

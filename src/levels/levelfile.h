@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/maze.h"
@@ -21,6 +22,19 @@ struct Maze {
 };
 
 using Record = std::array<uint8_t, kRecordBytes>;
+
+// What a source may hold: a maze source is some 450 bytes, so these leave room for comments
+// and keep a damaged or hostile file from filling the memory (and every undo step) with it.
+constexpr size_t kMaxSourceBytes = 64 * 1024;
+constexpr size_t kMaxTitleLetters = 64;
+
+// A title as a source holds it: every control character (a newline, a CR, a tab) a space, no
+// spaces at either end, at most kMaxTitleLetters letters. Cleaning a clean title changes nothing.
+std::string CleanTitle(std::string_view title);
+
+// The title with its Cyrillic letters in Latin ones, lower case ("Первые шаги": "pervye shagi"),
+// for the names of the files it is kept in; every other character as it is.
+std::string LatinLetters(std::string_view title);
 
 // The family of rules a problem breaks, so that a program can name it in its own words.
 enum class Rule : uint8_t {
@@ -67,15 +81,18 @@ bool IsWallPiece(uint8_t code);
 // The wall piece whose joins are `mask`; 0 when no piece has them (mask 0).
 uint8_t PieceFor(uint8_t mask);
 
-// Source text to maze. Wall pieces are chosen from the shape of the '#' cells. Returns false and
-// adds to `problems` when the text is not a maze the game can show.
+// Source text to maze. Wall pieces are chosen from the shape of the '#' cells; the title is
+// cleaned. Returns false and adds to `problems` when the text is not a maze the game can show,
+// is longer than kMaxSourceBytes or has a title of more than kMaxTitleLetters letters.
 bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* problems);
 // The same, telling where each part of the maze is in the text. Every line is read however many
 // problems there are, so that all of them are told at once; `lines->rows` is whole only when
 // all 17 rows are there.
 bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* problems,
                  SourceLines* lines);
-// Maze to source text: false, with problems, when a cell holds a code without a character.
+// Maze to source text, which ParseSource reads back to the same maze (with its title cleaned):
+// false, with problems, when a cell holds a code without a character or a tunnel pair a row
+// that no tunnel line can name.
 bool FormatSource(const Maze& maze, std::string* text, std::vector<Problem>* problems);
 
 // Chooses every wall piece of the maze from which of its four neighbours are walls too (`walls`),

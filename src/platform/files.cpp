@@ -12,6 +12,11 @@
 namespace platform {
 
 std::FILE* (*FileOpener)(const char* name, FileAccess access) = OpenFileOnDisk;
+int (*FileSyncer)(int fd) = fsync;
+
+bool SyncFd(int fd) {
+  return FileSyncer(fd) == 0;
+}
 
 std::FILE* OpenFile(const char* name, FileAccess access) {
   return FileOpener(name, access);
@@ -71,10 +76,10 @@ bool WriteAll(int fd, const void* bytes, size_t size) {
   return true;
 }
 
-bool WriteNewFile(const char* name, const void* data, size_t size, unsigned mode) {
+bool WriteNewFile(const char* name, const void* data, size_t size, unsigned mode, bool synced) {
   const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
+  bool ok = WriteAll(fd, data, size) && (!synced || SyncFd(fd));
   const int error = errno;
   ok = close(fd) == 0 && ok;
   if (!ok) {
@@ -87,7 +92,7 @@ bool WriteNewFile(const char* name, const void* data, size_t size, unsigned mode
 void SyncDirectoryOf(const char* name) {
   const int fd = open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  fsync(fd);
+  SyncFd(fd);
   close(fd);
 }
 
@@ -113,6 +118,17 @@ bool WriteFileSafely(const char* name, const void* data, size_t size, void (*bef
   }
   SyncDirectoryOf(name);
   return true;
+}
+
+bool CopyFileSafely(const char* from, const char* to, size_t limit) {
+  std::string bytes;
+  const ReadResult read = ReadFileCapped(from, limit, &bytes);
+  if (read != ReadResult::kRead) {
+    if (read == ReadResult::kMissing) errno = ENOENT;
+    if (read == ReadResult::kTooLarge) errno = EFBIG;
+    return false;
+  }
+  return WriteFileSafely(to, bytes.data(), bytes.size());
 }
 
 ReadResult ReadFileCapped(const char* name, size_t limit, std::string* out) {

@@ -21,6 +21,13 @@ std::FILE* OpenFile(const char* name, FileAccess access);
 std::FILE* OpenFileOnDisk(const char* name, FileAccess access);
 extern std::FILE* (*FileOpener)(const char* name, FileAccess access);
 
+// The fsync behind every sync of the game's files (WriteNewFile, WriteFileSafely, SyncFd); a
+// test may put in one that fails as a worn disk does (EIO).
+extern int (*FileSyncer)(int fd);
+
+// Writes what the system holds of `fd` through to the disk; false with errno set on failure.
+bool SyncFd(int fd);
+
 // Puts `size` bytes as the whole new content of `name`: a temporary file beside it (NAME.tmp,
 // made exclusively), written and synced, renamed over the old name, the directory synced. An
 // existing file keeps its mode (600 stays 600); a new one gets 0666 less the umask. A symbolic
@@ -30,12 +37,20 @@ extern std::FILE* (*FileOpener)(const char* name, FileAccess access);
 bool WriteFileSafely(const char* name, const void* data, size_t size,
                      void (*before_rename)() = nullptr);
 
+// Puts a copy of the regular file `from` (at most `limit` bytes; a symbolic link to one is
+// followed) as the whole content of `to`, as WriteFileSafely does: a copy cut short never
+// stands under `to`. False with errno set when `from` cannot be read whole (EFBIG: too
+// large) or `to` not written; `to` then holds what it held.
+bool CopyFileSafely(const char* from, const char* to, size_t limit);
+
 // Writes all `size` bytes to `fd`, going on after a signal; false with errno set otherwise.
 bool WriteAll(int fd, const void* data, size_t size);
 
 // Makes a new file `name` that must not exist yet (never through a link), with `data`, synced.
 // On any failure nothing is left under `name` and errno says why.
-bool WriteNewFile(const char* name, const void* data, size_t size, unsigned mode = 0666);
+// `synced` false leaves out the sync, for scratch files that nothing needs after a crash.
+bool WriteNewFile(const char* name, const void* data, size_t size, unsigned mode = 0666,
+                  bool synced = true);
 
 // Makes a rename, a link or an unlink of `name` durable: syncs the directory that holds it.
 void SyncDirectoryOf(const char* name);

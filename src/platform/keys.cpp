@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/cp866.h"
+#include "platform/machine.h"
 #include "platform/usb_keys.h"
 
 namespace platform {
@@ -143,6 +144,13 @@ constexpr FixedKey kFixedKeys[] = {
     {usb::DELETE, {0x53, 0}},
 };
 
+// Ctrl with Home, End, Page Up or Page Down has codes of its own on a PC keyboard.
+struct CtrlPageKey {
+  uint8_t scan;
+  uint8_t ctrl_scan;
+};
+constexpr CtrlPageKey kCtrlPageKeys[] = {{0x47, 0x77}, {0x4F, 0x75}, {0x49, 0x84}, {0x51, 0x76}};
+
 // The keypad's digit keys with Num Lock off: cursor keys (keypad 5 gives nothing).
 struct KeypadKey {
   uint16_t usage;
@@ -249,6 +257,9 @@ void KeyTranslator::KeyDown(uint16_t c, uint8_t mod, bool repeat, std::vector<Ke
     Keystroke key = *fixed;
     if (repeat && !repeat_cursor_keys && key.chr == 0 && IsCursorScan(key.scan)) return;
     if (c == usb::TAB && (mod & kModShift)) key.chr = 0;
+    for (const CtrlPageKey& page : kCtrlPageKeys) {
+      if ((mod & kModCtrl) && !alt && key.scan == page.scan) key.scan = page.ctrl_scan;
+    }
     Emit(out, KeyAction::kKey, key);
     return;
   }
@@ -296,6 +307,26 @@ void KeyTranslator::Flush(std::vector<KeyOutput>& out) {
   if (!keypad_pending_) return;
   keypad_pending_ = false;
   if (keypad_cursor_ != 0) Emit(out, KeyAction::kKey, {keypad_cursor_, 0});
+}
+
+int DeliverKeys(const std::vector<KeyOutput>& keys, uint64_t at_us, Machine& machine,
+                const std::function<void(KeyAction)>& command) {
+  int pushed = 0;
+  for (const KeyOutput& out : keys) {
+    switch (out.action) {
+      case KeyAction::kKey:
+        pushed += machine.PushKey(out.key, at_us) ? 1 : 0;
+        break;
+      case KeyAction::kScrollLock:
+        machine.ToggleScrollLock(at_us);
+        break;
+      case KeyAction::kScreenshot:
+      case KeyAction::kFullscreen:
+        if (command) command(out.action);
+        break;
+    }
+  }
+  return pushed;
 }
 
 }  // namespace platform

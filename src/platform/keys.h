@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -54,5 +55,14 @@ class KeyTranslator {
   Keystroke keypad_{};
   uint8_t keypad_cursor_ = 0;
 };
+
+class Machine;
+
+// Hands one batch of translated keys to the machine at virtual time `at_us`, in order: keystrokes
+// enter its buffer (a full buffer drops them, as a PC's does), Scroll Lock toggles its state. The
+// window's own commands (screenshot, fullscreen) go to `command`; a backend without them passes
+// nothing. Returns how many keystrokes entered the buffer.
+int DeliverKeys(const std::vector<KeyOutput>& keys, uint64_t at_us, Machine& machine,
+                const std::function<void(KeyAction)>& command = {});
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/outputs.h"
+#include "platform/program_name.h"
 
 namespace platform {
 namespace {
@@ -23,10 +24,6 @@ std::unique_ptr<Machine> g_machine;
 std::atomic<bool> g_stop_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free,
               "the stop request is set from a signal handler");
-
-// PC timer: 1,193,182 Hz divided by 65,536 gives about 18.2 ticks per second.
-constexpr uint64_t kTimerHz = 1193182;
-constexpr uint64_t kTickDivisor = 65536;
 
 // Microseconds for kTimerHz ticks: ticks = us * kTimerHz / kTickUs.
 constexpr uint64_t kTickUs = kTickDivisor * 1000000ULL;
@@ -156,8 +153,20 @@ uint16_t Machine::TicksAt(uint64_t us) const {
   return static_cast<uint16_t>(options_.tick + TicksSinceStart(us));
 }
 
-uint64_t Machine::NextTickUs() const {
-  return TickStartUs(TicksSinceStart(now_us_) + 1);
+// The game reads the clock several times a frame: the tick of the present moment is worked out
+// once and kept until virtual time leaves it.
+uint64_t Machine::TicksNow() {
+  if (now_us_ < tick_from_us_ || now_us_ >= tick_until_us_) {
+    tick_now_ = TicksSinceStart(now_us_);
+    tick_from_us_ = TickStartUs(tick_now_);
+    tick_until_us_ = TickStartUs(tick_now_ + 1);
+  }
+  return tick_now_;
+}
+
+uint64_t Machine::NextTickUs() {
+  TicksNow();
+  return tick_until_us_;
 }
 
 uint16_t Machine::Ticks() {
@@ -165,7 +174,7 @@ uint16_t Machine::Ticks() {
   key_polls_ = 0;
   if (Spinning() && clock_seen_) Advance(NextTickUs(), /*stop_on_key=*/true);
   clock_seen_ = true;
-  return TicksAt(now_us_);
+  return static_cast<uint16_t>(options_.tick + TicksNow());
 }
 
 void Machine::Delay(uint32_t ms) {
@@ -278,12 +287,11 @@ void Machine::Shoot(const ScriptEvent& event) {
   std::string written;
   if (!WriteScreenshotToFreeName(event.file, g_frame, palette_, &written)) {
     output_failed_ = true;
-    std::fprintf(stderr, "vorbalix: cannot write the screenshot %s (script line %d)\n",
-                 event.file.c_str(), event.line);
+    std::fprintf(stderr, "%scannot write the screenshot %s (script line %d)\n",
+                 MessagePrefix().c_str(), event.file.c_str(), event.line);
   } else if (written != event.file) {
-    std::fprintf(stderr,
-                 "vorbalix: %s is there already: the screenshot went to %s (script line %d)\n",
-                 event.file.c_str(), written.c_str(), event.line);
+    std::fprintf(stderr, "%s%s is there already: the screenshot went to %s (script line %d)\n",
+                 MessagePrefix().c_str(), event.file.c_str(), written.c_str(), event.line);
   }
 }
 

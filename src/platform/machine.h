@@ -98,7 +98,7 @@ class Machine {
   void ToggleScrollLock(uint64_t at_us);
   uint64_t now_us() const { return now_us_; }
   uint16_t TicksAt(uint64_t us) const;
-  uint64_t NextTickUs() const;  // virtual time of the next tick after now
+  uint64_t NextTickUs();  // virtual time of the next tick after now
   const uint8_t* display_palette() const { return palette_; }
   uint32_t palette_version() const { return palette_version_; }
   // Every speaker change so far, when MachineOptions::log_sound asks for them; else empty.
@@ -115,10 +115,15 @@ class Machine {
   const std::string& status_text() const { return status_text_; }
   const std::vector<std::string>& status_log() const { return status_log_; }
 
+  // The input recorded so far (MachineOptions::record), in time order.
+  const std::vector<ScriptEvent>& recorded() const { return recorded_; }
+  const Script& script() const { return script_; }
+
   // The script that replays this run exactly, ending at the present virtual time.
   std::string FormatRecording() const;
 
  private:
+  uint64_t TicksNow();  // the ticks since the start at now_us_
   void Advance(uint64_t until_us, bool stop_on_key);
   void AwaitInput();
   template <typename WaitFn>
@@ -160,6 +165,11 @@ class Machine {
   int polls_ = 0;            // polls (key tests, clock reads) since the last wait
   int key_polls_ = 0;        // key tests since the last clock read or wait
   bool clock_seen_ = false;  // the clock was read since virtual time last moved
+
+  // The tick of now_us_, valid while now_us_ lies in [tick_from_us_, tick_until_us_).
+  uint64_t tick_now_ = 0;
+  uint64_t tick_from_us_ = 1;
+  uint64_t tick_until_us_ = 0;
 
   bool output_failed_ = false;
 

@@ -11,10 +11,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/colors.h"
 #include "platform/little_endian.h"
 #include "platform/speaker_synth.h"
 #include "platform/virtual_ms.h"
@@ -68,13 +70,10 @@ bool Finish(Output out, const std::string& path, bool ok) {
 
 #ifdef VORBALIX_HAVE_PNG
 bool WritePng(FILE* file, const uint8_t* frame, const uint8_t* palette6) {
+  uint8_t colors[kPaletteBytes];
+  PaletteToRgb(palette6, colors);
   std::vector<uint8_t> rgb(size_t{kScreenBytes} * 3);
-  for (int i = 0; i < kScreenBytes; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      const uint8_t v = palette6[frame[i] * 3 + c] & 0x3F;
-      rgb[i * 3 + c] = static_cast<uint8_t>((v << 2) | (v >> 4));
-    }
-  }
+  for (int i = 0; i < kScreenBytes; ++i) std::memcpy(&rgb[i * 3], &colors[frame[i] * 3], 3);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);

@@ -48,7 +48,10 @@ PointerEvent ReadPointer();  // removes and returns the oldest event; call only 
 // Blocks until a keystroke or a pointer event is waiting.
 void WaitForInput();
 
-// Clock: the low 16 bits of the count of timer ticks (1,193,182 / 65,536 per second).
+// Clock: the low 16 bits of the count of timer ticks, kTimerHz / kTickDivisor (about 18.2) a
+// second as on the PC's timer.
+constexpr uint64_t kTimerHz = 1193182;
+constexpr uint64_t kTickDivisor = 65536;
 uint16_t Ticks();
 // Blocking wait in milliseconds of virtual time.
 void Delay(uint32_t ms);
@@ -64,11 +67,15 @@ void WaitForKeyOrTick();  // blocks until a keystroke is waiting or the clock ha
 void ToneOn(uint32_t hz);
 void ToneOff();
 
-// Date the game sees.
+// Date the game sees, within the DOS calendar's years.
+constexpr uint16_t kFirstYear = 1980;
+constexpr uint16_t kLastYear = 2107;
 struct Date {
   uint8_t day;    // 1-31
   uint8_t month;  // 1-12
   uint16_t year;  // full year
+
+  bool operator==(const Date&) const = default;
 };
 Date Today();
 

@@ -71,10 +71,7 @@ std::string Quote(std::string_view text) {
   return out + "\"";
 }
 
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
+using Token = ScriptToken;
 
 // Splits a line into words and quoted strings; '#' outside quotes ends the line.
 bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* error) {
@@ -126,6 +123,19 @@ bool IsLeapYear(int year) {
 
 }  // namespace
 
+bool SplitScriptLine(std::string_view line, std::vector<ScriptToken>* tokens, std::string* error) {
+  return Tokenize(line, tokens, error);
+}
+
+std::string QuoteScriptText(std::string_view text) {
+  return Quote(text);
+}
+
+bool IsExtensionWord(std::string_view word) {
+  return word == "vorbalix-replay" || word == "program" || word == "data" || word == "file" ||
+         word == "check";
+}
+
 std::optional<Date> ParseDate(std::string_view text) {
   unsigned year = 0, month = 0, day = 0;
   if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
@@ -133,8 +143,7 @@ std::optional<Date> ParseDate(std::string_view text) {
       !ParseNumber(text.substr(8, 2), &day)) {
     return std::nullopt;
   }
-  // The DOS calendar runs from 1980 to 2107.
-  if (year < 1980 || year > 2107 || month < 1 || month > 12) return std::nullopt;
+  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12) return std::nullopt;
   constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const unsigned days =
       kDays[month - 1] + (month == 2 && IsLeapYear(static_cast<int>(year)) ? 1 : 0);
@@ -226,6 +235,10 @@ class LineParser {
     const Token& first = tokens[0];
     if (!first.quoted && (first.text == "seed" || first.text == "date" || first.text == "tick")) {
       return Header(tokens, error);
+    }
+    if (!first.quoted && IsExtensionWord(first.text)) {
+      script_->extensions.push_back({line_, std::string(text)});
+      return true;
     }
     if (first.quoted || first.text.empty() || (first.text[0] != '@' && first.text[0] != '+')) {
       *error =

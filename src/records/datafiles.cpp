@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/program_name.h"
 #include "records/gameslot.h"
 #include "records/levels.h"
 #include "records/safefiles.h"
@@ -62,8 +63,14 @@ Found NotOpened() {
 }
 
 void Say(const std::string& line) {
-  std::fprintf(stderr, "vorbalix: %s\n", line.c_str());
+  std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), line.c_str());
 }
+
+std::string ScorePlace = kScoreName;
+std::string GamesPlace = kGamesName;
+// Why a data file's symbolic link is not followed (the directory others can write).
+std::string ScoreLinkRefused;
+std::string GamesLinkRefused;
 
 // Every game holds a shared lock on its directory for its run, so that the next one to start
 // there can tell the player that another is running.
@@ -78,7 +85,7 @@ bool AloneInTheDirectory() {
   if (!alone) {
     Say("another game is running in this directory; the scores and saves of both are kept");
   }
-  flock(DirectoryLock, LOCK_SH);
+  flock(DirectoryLock, LOCK_SH | LOCK_NB);  // a directory someone keeps locked is played unlocked
   return alone;
 }
 
@@ -101,7 +108,7 @@ void OpenLevels() {
 
 Found FindScore() {
   Close(fScore);
-  fScore = platform::OpenFile(kScoreName, platform::FileAccess::kUpdate);
+  fScore = platform::OpenFile(ScorePath(), platform::FileAccess::kUpdate);
   if (fScore == nullptr) return NotOpened();
   if (std::fseek(fScore, 0, SEEK_SET) != 0) {
     CloseAfter(fScore);
@@ -122,7 +129,7 @@ Found FindScore() {
 
 Found FindGames() {
   Close(fGames);
-  fGames = platform::OpenFile(kGamesName, platform::FileAccess::kUpdate);
+  fGames = platform::OpenFile(GamesPath(), platform::FileAccess::kUpdate);
   if (fGames == nullptr) return NotOpened();
   const long size = SizeOf(fGames);
   if (size == kGamesFileBytes) return Found::kUsable;
@@ -130,10 +137,11 @@ Found FindGames() {
   return size < 0 ? Found::kUnusable : Found::kDamaged;
 }
 
-// The usable flag for what `found` says: a damaged file is kept under another name and a link
-// taken out of the way, then both are made anew by `rebuild`, as a missing one is.
-uint8_t Settle(const char* name, const char* without, Found found, uint8_t (*rebuild)(),
-               uint8_t (*reopen)()) {
+// The usable flag for what `found` in `place` says: a damaged file is kept under another name
+// and made anew by `rebuild`, as a missing one is. A link the game does not follow is left
+// alone, link and target, with one line naming the directory others can write.
+uint8_t Settle(const char* name, const char* place, const std::string& refused, const char* without,
+               Found found, uint8_t (*rebuild)(), uint8_t (*reopen)()) {
   const int error = errno;  // why the file was not found usable
   const std::string file = name;
   switch (found) {
@@ -144,10 +152,12 @@ uint8_t Settle(const char* name, const char* without, Found found, uint8_t (*reb
           without);
       return 0;
     case Found::kLink:
-      Say(file + " is a symbolic link; the game puts a file of its own in its place");
-      break;
+      Say(file + " is a symbolic link, and others can change " +
+          (refused.empty() ? std::string("where it leads") : refused) +
+          ": the game leaves it alone and plays without " + without);
+      return 0;
     case Found::kDamaged:
-      if (!Replaceable(name) || !KeepDamagedCopy(name)) {
+      if (!Replaceable(place) || !KeepDamagedCopy(place)) {
         Say("cannot keep a copy of the damaged " + file + "; it stays as it is, and the game " +
             "plays without " + without);
         return 0;
@@ -164,9 +174,18 @@ uint8_t Settle(const char* name, const char* without, Found found, uint8_t (*reb
 // Rebuilt files leave nothing half-written behind; a leftover of a stopped rebuild goes (but
 // not while another game runs here: it may be its replacement in the making).
 void RemoveLeftovers() {
-  for (const char* name : {kScoreName, kGamesName}) {
+  for (const char* name : {ScorePath(), GamesPath()}) {
     unlink((std::string(name) + ".tmp").c_str());
   }
+}
+
+// A top.dat or games.dat kept elsewhere through a link is followed where only the player can
+// change the way there; elsewhere the link stays as it is and its feature is off for the run.
+void FindPlaces() {
+  ScoreLinkRefused.clear();
+  GamesLinkRefused.clear();
+  FollowPlayersLink(kScoreName, &ScorePlace, &ScoreLinkRefused);
+  FollowPlayersLink(kGamesName, &GamesPlace, &GamesLinkRefused);
 }
 
 }  // namespace
@@ -196,7 +215,7 @@ uint8_t WriteScore() {
     entry.Year = YEAR;
     PackScoreEntry(entry, bytes + kScoreRecordBytes * k);
   }
-  return ReplaceFile(kScoreName, bytes, sizeof bytes) ? 1 : 0;
+  return ReplaceFile(ScorePath(), bytes, sizeof bytes) ? 1 : 0;
 }
 
 uint8_t ReadGames() {
@@ -209,15 +228,26 @@ uint8_t WriteGames() {
   PackGameSlot(EmptyGameSlot(Level), slot);
   uint8_t bytes[kGamesFileBytes];
   for (int n = 0; n < kSlots; ++n) std::memcpy(bytes + kSlotBytes * n, slot, kSlotBytes);
-  return ReplaceFile(kGamesName, bytes, sizeof bytes) ? 1 : 0;
+  return ReplaceFile(GamesPath(), bytes, sizeof bytes) ? 1 : 0;
+}
+
+const char* ScorePath() {
+  return ScorePlace.c_str();
+}
+
+const char* GamesPath() {
+  return GamesPlace.c_str();
 }
 
 void OpenFiles() {
+  FindPlaces();
   if (AloneInTheDirectory()) RemoveLeftovers();
   OpenLevels();
-  ScoreFile = Settle(kScoreName, "the score table", FindScore(), WriteScore, ReadScore);
-  RecoverJournal(kGamesName);
-  GamesFile = Settle(kGamesName, "saved games", FindGames(), WriteGames, ReadGames);
+  ScoreFile = Settle(kScoreName, ScorePath(), ScoreLinkRefused, "the score table", FindScore(),
+                     WriteScore, ReadScore);
+  RecoverJournal(GamesPath());
+  GamesFile = Settle(kGamesName, GamesPath(), GamesLinkRefused, "saved games", FindGames(),
+                     WriteGames, ReadGames);
   ColorsFile = ReadColors();
 }
 
@@ -234,7 +264,7 @@ bool SyncFile(FILE* stream) {
   if (stream == nullptr) return false;
   const bool flushed = std::fflush(stream) == 0;
   const int error = errno;
-  const bool synced = fsync(fileno(stream)) == 0;
+  const bool synced = platform::SyncFd(fileno(stream));
   if (!flushed) errno = error;  // the first failure is the one to tell
   return synced && flushed;
 }

@@ -29,6 +29,10 @@ constexpr long kScoreFileBytes = long{kBestCount} * kScoreRecordBytes;
 constexpr long kGamesFileBytes = long{kSlots} * kSlotBytes;  // the slots and nothing else
 
 void OpenFiles();
+// Where top.dat and games.dat are kept for the run: their own names, or, for a symbolic link
+// that only the player can change, its target (set by OpenFiles).
+const char* ScorePath();
+const char* GamesPath();
 uint8_t ReadScore();
 uint8_t WriteScore();
 uint8_t ReadGames();

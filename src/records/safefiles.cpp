@@ -5,16 +5,21 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "platform/machine.h"
 #include "records/datafiles.h"
 
 namespace vorbalix {
@@ -24,7 +29,12 @@ void (*OnWritePoint)(WritePoint point) = nullptr;
 namespace {
 
 constexpr uint8_t kJournalMagic[4] = {'V', 'X', 'J', '1'};
-static_assert(kJournalBytes == sizeof(kJournalMagic) + 2 + size_t{kSlotBytes} + 4);
+// The journal's fields: the magic, the slot's number (16-bit), the slot's bytes, and the CRC-32
+// of everything before it.
+constexpr size_t kJournalSlotAt = sizeof(kJournalMagic);
+constexpr size_t kJournalRecordAt = kJournalSlotAt + 2;
+constexpr size_t kJournalCrcAt = kJournalRecordAt + size_t{kSlotBytes};
+static_assert(kJournalBytes == kJournalCrcAt + 4);
 // The most of a damaged file that is kept: far more than five slots or a score table with its
 // tail, far less than a file of any size would make the game write at every start.
 constexpr size_t kKeptBytes = 64 * 1024;
@@ -53,7 +63,7 @@ bool CopyIntoNewFile(int source, const std::string& name, mode_t mode, size_t li
     ok = n > 0 && platform::WriteAll(fd, chunk, static_cast<size_t>(n));
     if (ok) limit -= static_cast<size_t>(n);
   }
-  ok = ok && fsync(fd) == 0;
+  ok = ok && platform::SyncFd(fd);
   close(fd);
   if (!ok) {
     unlink(name.c_str());
@@ -68,9 +78,8 @@ int CheckJournal(const std::vector<uint8_t>& j) {
   for (size_t k = 0; k < sizeof kJournalMagic; ++k) {
     if (j[k] != kJournalMagic[k]) return -1;
   }
-  const size_t body = kJournalBytes - 4;
-  if (Crc32(j.data(), body) != platform::GetLe32(j.data() + body)) return -1;
-  const int slot = platform::GetLe16(j.data() + 4);
+  if (Crc32(j.data(), kJournalCrcAt) != platform::GetLe32(j.data() + kJournalCrcAt)) return -1;
+  const int slot = platform::GetLe16(j.data() + kJournalSlotAt);
   return slot < kSlots ? slot : -1;
 }
 
@@ -78,6 +87,38 @@ bool WriteSlotInPlace(FILE* games, int slot, const uint8_t* bytes503) {
   if (std::fseek(games, long{kSlotBytes} * slot, SEEK_SET) != 0) return false;
   const bool written = std::fwrite(bytes503, 1, kSlotBytes, games) == size_t{kSlotBytes};
   return SyncFile(games) && written;
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// True when only this user (or root) can change what `dir` holds: it belongs to one of them
+// and no one else may write it, and each directory above it belongs to one of them and is
+// either not writable by others or sticky (as /tmp is: others cannot move what is not theirs).
+bool OnlyThePlayerCanChange(const std::string& dir, std::string* why) {
+  char* real = realpath(dir.c_str(), nullptr);
+  if (real == nullptr) {
+    *why = dir + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  std::string path = real;
+  std::free(real);
+  const uid_t me = geteuid();
+  for (bool holder = true;; holder = false) {
+    struct stat info {};
+    const bool known = stat(path.c_str(), &info) == 0;
+    const bool owned = known && (info.st_uid == me || info.st_uid == 0);
+    const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (!owned || (others_write && (holder || (info.st_mode & S_ISVTX) == 0))) {
+      *why = path;
+      return false;
+    }
+    if (path == "/") return true;
+    path = ParentOf(path);
+  }
 }
 
 }  // namespace
@@ -141,35 +182,81 @@ bool KeepDamagedCopy(const char* name) {
   return kept;
 }
 
-bool LockFile(FILE*& stream, const char* name) {
+namespace {
+
+// flock without waiting, tried again every few milliseconds of real time until `deadline`: a
+// lock held by another process (another game, or anything else) never hangs the game, and a
+// stop request (SIGTERM, a closed window) ends the wait at once.
+Locked TakeLock(int fd, std::chrono::steady_clock::time_point deadline) {
+  constexpr timespec kPoll{0, 20'000'000};
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return Locked::kYes;
+    if (errno != EWOULDBLOCK && errno != EINTR) return Locked::kNoLocks;
+    if (platform::StopRequested() || std::chrono::steady_clock::now() >= deadline) {
+      return Locked::kBusy;
+    }
+    nanosleep(&kPoll, nullptr);  // a signal cuts it short, and the loop looks again
+  }
+}
+
+}  // namespace
+
+Locked LockFile(FILE*& stream, const char* name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
   for (int tries = 0; stream != nullptr && tries < 100; ++tries) {
     const int fd = fileno(stream);
-    int locked = -1;
-    while (fd >= 0 && (locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) return false;
+    if (fd < 0) return Locked::kNoLocks;  // a stream without a descriptor has nothing to lock
+    const Locked locked = TakeLock(fd, deadline);
+    if (locked != Locked::kYes) return locked;
     struct stat held {
     }, named{};
     const bool same = fstat(fd, &held) == 0 && lstat(name, &named) == 0 &&
                       held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-    if (same) return true;
+    if (same) return Locked::kYes;
     std::fclose(stream);  // the lock on the replaced file goes with it
     stream = platform::OpenFile(name, platform::FileAccess::kUpdate);
   }
-  return false;
+  return Locked::kBusy;
 }
 
 void UnlockFile(FILE* stream) {
   if (stream != nullptr && fileno(stream) >= 0) flock(fileno(stream), LOCK_UN);
 }
 
+bool FollowPlayersLink(const char* name, std::string* place, std::string* why) {
+  *place = name;
+  std::string path = name;
+  for (int hops = 0; hops < 8; ++hops) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (!OnlyThePlayerCanChange(ParentOf(path), why)) return false;
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) {
+      *why = path + " (" + std::strerror(errno) + ")";
+      return false;
+    }
+    target[n] = 0;
+    path = target[0] == '/' ? std::string(target) : ParentOf(path) + "/" + target;
+  }
+  if (path == name) return true;  // not a link
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    *why = path + " (too many links)";
+    return false;
+  }
+  if (!OnlyThePlayerCanChange(ParentOf(path), why)) return false;
+  *place = path;
+  return true;
+}
+
 bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503) {
   if (games == nullptr || slot < 0 || slot >= kSlots) return false;
   uint8_t journal[kJournalBytes];
   std::copy(std::begin(kJournalMagic), std::end(kJournalMagic), journal);
-  platform::PutLe16(journal + 4, static_cast<uint16_t>(slot));
-  std::copy(bytes503, bytes503 + kSlotBytes, journal + 6);
-  platform::PutLe32(journal + kJournalBytes - 4, Crc32(journal, kJournalBytes - 4));
+  platform::PutLe16(journal + kJournalSlotAt, static_cast<uint16_t>(slot));
+  std::copy(bytes503, bytes503 + kSlotBytes, journal + kJournalRecordAt);
+  platform::PutLe32(journal + kJournalCrcAt, Crc32(journal, kJournalCrcAt));
   unlink(kJournalName);
   // Without a journal (a directory we cannot write) the save still goes in, only less safely.
   const bool journaled = platform::WriteNewFile(kJournalName, journal, kJournalBytes);
@@ -189,14 +276,17 @@ void RecoverJournal(const char* games_name) {
   if (lstat(kJournalName, &info) != 0) return;
   // A game saving in the same directory holds the lock while its journal is there.
   FILE* games = platform::OpenFile(games_name, platform::FileAccess::kUpdate);
-  if (games != nullptr) LockFile(games, games_name);
+  if (games != nullptr && LockFile(games, games_name) == Locked::kBusy) {
+    if (games != nullptr) std::fclose(games);  // its journal, in the making: left to its game
+    return;
+  }
   std::vector<uint8_t> journal;
   const bool read = ReadWholeFile(kJournalName, journal, kJournalBytes);
   const int slot = read ? CheckJournal(journal) : -1;
   bool keep = read && slot >= 0 && games == nullptr;  // kept for a start that can apply it
   if (read && slot >= 0 && games != nullptr) {
     const bool sized = std::fseek(games, 0, SEEK_END) == 0 && std::ftell(games) == kGamesFileBytes;
-    keep = sized && !WriteSlotInPlace(games, slot, journal.data() + 6);
+    keep = sized && !WriteSlotInPlace(games, slot, journal.data() + kJournalRecordAt);
   }
   if (read && !keep) {
     unlink(kJournalName);

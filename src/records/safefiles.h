@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "records/savedgames.h"
 
@@ -40,12 +41,29 @@ bool ReplaceFile(const char* name, const uint8_t* data, size_t size);
 // when `name` is not a regular file (a symbolic link, a device, a pipe).
 bool KeepDamagedCopy(const char* name);
 
+// How long a game waits, in real time, for another one to let go of a file's lock.
+constexpr int kLockWaitMs = 2000;
+
+enum class Locked : uint8_t {
+  kYes,      // this game holds the lock
+  kNoLocks,  // the file system has no locks: the stream goes on unlocked
+  kBusy,     // another process held it all the while, or the run was told to end meanwhile
+};
+
 // Takes the advisory lock that the games in one directory share on `name` (flock), on the
-// stream that has it open, waiting while another game holds it. When another game replaced the
-// file since the stream was opened, the stream is reopened on the new file first (null when
-// that fails). False when no lock can be had there (the stream then goes on unlocked).
-bool LockFile(FILE*& stream, const char* name);
+// stream that has it open, waiting at most kLockWaitMs while another process holds it. When
+// another game replaced the file since the stream was opened, the stream is reopened on the
+// new file first (null when that fails: kBusy).
+Locked LockFile(FILE*& stream, const char* name);
 void UnlockFile(FILE* stream);
+
+// Where a data file named `name` is kept. Not a link: `name` itself. A symbolic link (or a
+// chain of them) is followed only where no one but this user (or root) can change it: the
+// directory of the link and of every link and target on the way are writable by no one else,
+// and neither can others move them. Then `place` is the target's path (which may not exist
+// yet) and the result true. Otherwise false, with `place` left as `name` and `why` naming
+// the directory that others can write (or what could not be looked at).
+bool FollowPlayersLink(const char* name, std::string* place, std::string* why);
 
 // Writes one slot of games.dat in place at offset kSlotBytes x slot, behind a journal.
 bool WriteSlotJournaled(FILE* games, int slot, const uint8_t* bytes503);

@@ -11,6 +11,8 @@
 #include "draw/sprites.h"
 #include "platform/cp866.h"
 #include "platform/little_endian.h"
+#include "platform/platform.h"
+#include "platform/program_name.h"
 #include "records/datafiles.h"
 #include "records/gameslot.h"
 #include "records/safefiles.h"
@@ -64,7 +66,7 @@ bool HasSprite(uint8_t code) {
 
 bool OnScreen(const Object& actor) {
   return actor.Y >= 0 && actor.Y + kSpriteHeight <= 200 && actor.X >= 0 &&
-         actor.X + kSpriteWidth <= 320;
+         actor.X + kSpriteWidth <= platform::kScreenWidth;
 }
 
 // A fruit or bonus item lying on the maze sits exactly on a grid cell, and what it covers is
@@ -227,13 +229,15 @@ void SaveGame(int16_t slot) {
   uint8_t bytes[kSlotBytes];
   PackGameSlot(record, bytes);
   // One save at a time among the games in this directory: the journal's name is shared.
-  LockFile(fGames, kGamesName);
-  const bool saved = WriteSlotJournaled(fGames, slot, bytes);
+  const Locked locked = LockFile(fGames, GamesPath());
+  errno = EWOULDBLOCK;
+  const bool saved = locked != Locked::kBusy && WriteSlotJournaled(fGames, slot, bytes);
   const int error = errno;
-  UnlockFile(fGames);
+  if (locked == Locked::kYes) UnlockFile(fGames);
   if (!saved) {
-    std::fprintf(stderr, "vorbalix: the game could not be saved in slot %d of %s: %s\n", slot + 1,
-                 kGamesName, std::strerror(error));
+    std::fprintf(stderr, "%sthe game could not be saved in slot %d of %s: %s\n",
+                 platform::MessagePrefix().c_str(), slot + 1, kGamesName,
+                 error == EWOULDBLOCK ? "another program holds its lock" : std::strerror(error));
     Tell(kNotSaved);
   }
 }
@@ -241,11 +245,12 @@ void SaveGame(int16_t slot) {
 uint8_t LoadGame(int16_t slot) {
   if (slot < 0 || slot >= kSlots || fGames == nullptr) return 0;
   uint8_t bytes[kSlotBytes];
-  LockFile(fGames, kGamesName);  // never half of a slot another game is saving
-  const bool read = fGames != nullptr &&
+  // Never half of a slot another game is saving: a slot that stays locked is not read.
+  const Locked locked = LockFile(fGames, GamesPath());
+  const bool read = locked != Locked::kBusy &&
                     std::fseek(fGames, long{kSlotBytes} * slot, SEEK_SET) == 0 &&
                     std::fread(bytes, 1, kSlotBytes, fGames) == static_cast<size_t>(kSlotBytes);
-  UnlockFile(fGames);
+  if (locked == Locked::kYes) UnlockFile(fGames);
   if (!read) return 0;
   const GameSlot record = UnpackGameSlot(bytes);
   // An impossible record is refused whole: the game in progress stays as it was.

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "platform/platform.h"
+#include "platform/program_name.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 #include "screen/graph.h"
@@ -75,6 +76,22 @@ bool WriteTableInPlace() {
 // The entries this game put into Best that are not yet on disk, oldest first.
 std::vector<ScoreEntry> Pending;
 
+bool SameEntry(const ScoreEntry& a, const ScoreEntry& b) {
+  return std::strncmp(a.PlayerName, b.PlayerName, sizeof a.PlayerName) == 0 &&
+         a.Points == b.Points && a.LevelReached == b.LevelReached && a.Day == b.Day &&
+         a.Month == b.Month && a.Year == b.Year;
+}
+
+// A write whose sync failed may still have reached the file: a pending entry already in the
+// table read from disk is not put in again. Each entry on disk stands for one pending entry
+// (`found` marks those taken), so two equal entries of this game both stay.
+bool FindOnce(const ScoreEntry* table, bool* found, const ScoreEntry& entry) {
+  for (int k = 0; k < kBestCount; ++k) {
+    if (!found[k] && SameEntry(table[k], entry)) return found[k] = true;
+  }
+  return false;
+}
+
 // Another game in the same directory may have written the table since this one read it: the
 // table on disk is read again and this game's new entries go into it, each at its place.
 void TakeInTheTableOnDisk() {
@@ -85,7 +102,9 @@ void TakeInTheTableOnDisk() {
   }
   ScoreEntry table[kBestCount] = {};
   for (int k = 0; k < kBestCount; ++k) table[k] = UnpackScoreEntry(bytes + kScoreRecordBytes * k);
+  bool found[kBestCount] = {};
   for (const ScoreEntry& entry : Pending) {
+    if (FindOnce(table, found, entry)) continue;
     int i = 0;
     while (i < kBestCount && table[i].Points > entry.Points) ++i;
     if (i == kBestCount) continue;
@@ -107,11 +126,11 @@ bool WriteTable() {
     }
   }
   PackTable(content.data());
-  if (!ReplaceFile(kScoreName, content.data(), content.size())) {
+  if (!ReplaceFile(ScorePath(), content.data(), content.size())) {
     return WriteTableInPlace();  // a directory we cannot write: the old way, still synced
   }
   std::fclose(fScore);  // the lock on the old file goes with it
-  fScore = platform::OpenFile(kScoreName, platform::FileAccess::kUpdate);
+  fScore = platform::OpenFile(ScorePath(), platform::FileAccess::kUpdate);
   return true;
 }
 
@@ -122,19 +141,22 @@ bool SaveScoreTable(int16_t row) {
   if (Pending.empty()) Pending.push_back(Best[row]);
   Pending.back() = Best[row];
   errno = EBADF;  // no stream: top.dat could not be opened again after its last replacement
-  if (fScore != nullptr) LockFile(fScore, kScoreName);
+  const Locked locked = fScore != nullptr ? LockFile(fScore, ScorePath()) : Locked::kBusy;
+  if (fScore != nullptr && locked == Locked::kBusy) errno = EWOULDBLOCK;
   bool saved = false;
-  if (fScore != nullptr) {
+  if (locked != Locked::kBusy) {
     TakeInTheTableOnDisk();
     saved = WriteTable();
   }
   const int error = errno;
-  UnlockFile(fScore);
+  if (locked == Locked::kYes) UnlockFile(fScore);
   if (saved) {
     Pending.clear();
   } else {
-    std::fprintf(stderr, "vorbalix: the score table could not be written to %s: %s\n", kScoreName,
-                 std::strerror(error));
+    // The entry stays pending: the next name entry of this run puts it in.
+    std::fprintf(stderr, "%sthe score table could not be written to %s: %s\n",
+                 platform::MessagePrefix().c_str(), kScoreName,
+                 error == EWOULDBLOCK ? "another program holds its lock" : std::strerror(error));
   }
   return saved;
 }

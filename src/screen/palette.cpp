@@ -12,7 +12,7 @@
 namespace vorbalix {
 namespace {
 
-using PaletteBytes = std::array<uint8_t, 768>;
+using PaletteBytes = std::array<uint8_t, platform::kPaletteBytes>;
 
 struct Rgb {
   int r, g, b;
@@ -119,12 +119,13 @@ static_assert(kDefault[6 * 3 + 0] == 42 && kDefault[6 * 3 + 1] == 21);
 
 }  // namespace
 
-const uint8_t kDefaultPalette[768] = {VORBALIX_SPELL256(kDefault, 0),
-                                      VORBALIX_SPELL256(kDefault, 256),
-                                      VORBALIX_SPELL256(kDefault, 512)};
+const uint8_t kDefaultPalette[platform::kPaletteBytes] = {VORBALIX_SPELL256(kDefault, 0),
+                                                          VORBALIX_SPELL256(kDefault, 256),
+                                                          VORBALIX_SPELL256(kDefault, 512)};
 
-uint8_t Table[768] = {VORBALIX_SPELL256(kDefault, 0), VORBALIX_SPELL256(kDefault, 256),
-                      VORBALIX_SPELL256(kDefault, 512)};
+uint8_t Table[platform::kPaletteBytes] = {VORBALIX_SPELL256(kDefault, 0),
+                                          VORBALIX_SPELL256(kDefault, 256),
+                                          VORBALIX_SPELL256(kDefault, 512)};
 
 void setallpalette() {
   platform::SetPalette(Table);

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace vorbalix {
 
 // The system's palette: 256 x (red, green, blue), 6-bit values.
-extern uint8_t Table[768];
-extern const uint8_t kDefaultPalette[768];
+extern uint8_t Table[platform::kPaletteBytes];
+extern const uint8_t kDefaultPalette[platform::kPaletteBytes];
 
 void setallpalette();  // Table into the display palette
 void setpalette(int16_t entry, uint8_t red, uint8_t green, uint8_t blue);  // display only

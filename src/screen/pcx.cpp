@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "platform/platform.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 
@@ -15,7 +16,7 @@ uint8_t PcxHeader[128];
 
 namespace {
 
-constexpr long kPaletteTail = 769;  // marker byte and 768 palette bytes at the end
+constexpr long kPaletteTail = 1 + platform::kPaletteBytes;  // the marker byte, then the palette
 constexpr size_t kInputBytes = 120;
 constexpr size_t kLineBytes = 3840;
 constexpr uint8_t kMarker8Bit = 0x0C;
@@ -84,7 +85,7 @@ void ReadPicturePalette(std::FILE* file) {
   if (size < kPaletteTail || std::fseek(file, size - kPaletteTail, SEEK_SET) != 0) return;
   const int marker = std::fgetc(file);
   if (marker != kMarker8Bit && marker != kMarker6Bit) return;
-  uint8_t colours[768];
+  uint8_t colours[platform::kPaletteBytes];
   if (std::fread(colours, 1, sizeof colours, file) != sizeof colours) return;
   for (size_t k = 0; k < sizeof colours; ++k) {
     Table[k] = marker == kMarker8Bit ? static_cast<uint8_t>(colours[k] >> 2)

@@ -85,7 +85,9 @@ TEST_F(GameDirTest, UserDirectoryIsFilledFromTheFirstSourceWithLevels) {
   EXPECT_TRUE(chosen.notes.empty());
   for (const char* file : kDataFiles) EXPECT_EQ(Read(user / file), std::string("build:") + file);
   EXPECT_FALSE(fs::exists(user / "top.dat"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(user), fs::directory_iterator()), 12);
+  // The data files and what they were as shipped.
+  EXPECT_EQ(std::distance(fs::directory_iterator(user), fs::directory_iterator()), 13);
+  EXPECT_TRUE(fs::is_regular_file(user / kShippedManifest));
 }
 
 TEST_F(GameDirTest, FillingNeverOverwritesAPlayersFiles) {
@@ -108,6 +110,52 @@ TEST_F(GameDirTest, FillingNeverOverwritesAPlayersFiles) {
   fs::remove(user / "help3.dat");
   EXPECT_EQ(FillGameDir(user, root_ / "installed", &notes), std::vector<std::string>{"help3.dat"});
   EXPECT_TRUE(notes.empty());
+}
+
+// An upgrade: version 2 is installed over version 1. A copy still as version 1 shipped it is
+// renewed; a file the player changed or put there, a link, the scores and saves stay.
+TEST_F(GameDirTest, AnUpgradeRenewsTheCopiesThePlayerNeverChanged) {
+  const fs::path user = root_ / "user";
+  const fs::path first = DataDir("version1");
+  GameDirPlaces places{Dir("cwd"), user, {first}};
+  GameDir chosen;
+  std::string message;
+  ASSERT_TRUE(ChooseGameDir(std::nullopt, places, &chosen, &message));
+  Write(user / "levels.dat", "the player's own mazes");
+  Write(user / "top.dat", "scores");
+  Write(user / "games.dat", "saves");
+  fs::remove(user / "help1.dat");
+  fs::create_symlink(root_ / "elsewhere", user / "help1.dat");
+  fs::remove(user / "help2.dat");  // deleted: copied again, from the new version
+
+  const fs::path second = DataDir("version2");
+  Write(second / "top.dat", "shipped scores");
+  places.sources = {second};
+  ASSERT_TRUE(ChooseGameDir(std::nullopt, places, &chosen, &message));
+  EXPECT_EQ(Read(user / "levels.dat"), "the player's own mazes");
+  EXPECT_EQ(Read(user / "top.dat"), "scores");
+  EXPECT_EQ(Read(user / "games.dat"), "saves");
+  EXPECT_TRUE(fs::is_symlink(user / "help1.dat"));
+  for (const char* file : kDataFiles) {
+    if (std::string(file) == "levels.dat" || std::string(file) == "help1.dat") continue;
+    EXPECT_EQ(Read(user / file), std::string("version2:") + file);
+  }
+  ASSERT_EQ(chosen.notes.size(), 1u);
+  EXPECT_NE(chosen.notes[0].find("colors.dat, palette.dat"), std::string::npos) << chosen.notes[0];
+  EXPECT_EQ(chosen.notes[0].find("levels.dat"), std::string::npos) << chosen.notes[0];
+
+  // The player's mazes stay through the next upgrade too; the rest follows it again.
+  const fs::path third = DataDir("version3");
+  places.sources = {third};
+  ASSERT_TRUE(ChooseGameDir(std::nullopt, places, &chosen, &message));
+  EXPECT_EQ(Read(user / "levels.dat"), "the player's own mazes");
+  EXPECT_EQ(Read(user / "menu.dat"), "version3:menu.dat");
+  EXPECT_EQ(Read(user / "help2.dat"), "version3:help2.dat");
+  // Nothing new: nothing is written, not even the manifest.
+  const auto stamp = fs::last_write_time(user / kShippedManifest);
+  ASSERT_TRUE(ChooseGameDir(std::nullopt, places, &chosen, &message));
+  EXPECT_TRUE(chosen.notes.empty());
+  EXPECT_EQ(fs::last_write_time(user / kShippedManifest), stamp);
 }
 
 TEST_F(GameDirTest, WithoutDataOrUserDirectoryTheGameStillRuns) {

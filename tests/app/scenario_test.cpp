@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app_support.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -114,6 +118,39 @@ TEST(Scenario, RecordingReplaysTheRunExactly) {
       << ReadFile(dir / "err.txt");
   EXPECT_EQ(ReadFile(dir / "second.raw"), ReadFile(dir / "first.raw"));
   EXPECT_EQ(ReadFile(dir / "top.dat"), top);
+}
+
+// The tick of the clock (started at 0) at `ms` of virtual time.
+int TickAt(double ms) {
+  return static_cast<int>(ms * platform::kTimerHz / (platform::kTickDivisor * 1000.0));
+}
+
+// The pitches of the sound log that start a note, with the virtual ms they start at.
+std::vector<std::pair<double, int>> Notes(const std::string& log) {
+  std::vector<std::pair<double, int>> notes;
+  std::istringstream lines(log);
+  double ms = 0;
+  int hz = 0;
+  while (lines >> ms >> hz) {
+    if (hz != 0) notes.emplace_back(ms, hz);
+  }
+  return notes;
+}
+
+// A new game started at 300 ms (tick 5) counts down three game seconds of 18 ticks from there:
+// its closing note starts with tick 59 itself, not a tick later.
+TEST(Scenario, TheFirstCountDownEndsAtItsDeadlineTick) {
+  const fs::path dir = FreshDir("scenario_countdown");
+  CopyShippedData(dir);
+  WriteFile(dir / "game.txt", "seed 1\n@100 Enter\n@300 Enter\n@4000 end\n");
+  ASSERT_EQ(RunGame(dir, "--script game.txt --sound-log sound.txt"), 0)
+      << ReadFile(dir / "err.txt");
+  const std::vector<std::pair<double, int>> notes = Notes(ReadFile(dir / "sound.txt"));
+  ASSERT_EQ(notes.size(), 2u) << ReadFile(dir / "sound.txt");
+  EXPECT_EQ(notes[0], std::make_pair(300.0, 300));
+  EXPECT_EQ(notes[1].second, 3000);
+  EXPECT_EQ(TickAt(notes[1].first), TickAt(300) + 3 * 18);
+  EXPECT_LT(TickAt(notes[1].first - 1), TickAt(notes[1].first)) << "not the tick's first ms";
 }
 
 TEST(Scenario, WithoutAnyDataFileTheBuiltInMazeIsPlayed) {

@@ -1,5 +1,6 @@
 # Crash safety: the real program killed right after a save, a score name, and during rebuilds.
-add_executable(test_crash ${CMAKE_CURRENT_LIST_DIR}/crash_test.cpp)
+add_executable(test_crash ${CMAKE_CURRENT_LIST_DIR}/crash_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stop_test.cpp)
 target_link_libraries(test_crash PRIVATE vorbalix_soak_support vorbalix_records
   vorbalix_test_support vorbalix_warnings)
 target_compile_definitions(test_crash PRIVATE

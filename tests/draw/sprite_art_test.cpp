@@ -174,7 +174,10 @@ TEST_F(SpriteArt, ColoursStayInTheirRanges) {
   for (int s = SPR_HERO_RIGHT; s < SPR_HERO_DOWN + 3; ++s) EXPECT_TRUE(Colours(s, 66, 74, {15}));
   EXPECT_TRUE(Colours(SPR_HIDEWALLS, 32, 46, {}));
   EXPECT_TRUE(Colours(SPR_DEATH, 16, 16, {22}));
-  for (int s = SPR_BLAST; s < SPR_BLAST + 4; ++s) EXPECT_TRUE(Colours(s, 32, 37, {14, 15}));
+  EXPECT_TRUE(Colours(SPR_BLAST, 14, 15, {}));  // the spark: white-hot, nothing around it yet
+  for (int s = SPR_BLAST + 1; s < SPR_BLAST + 4; ++s) {
+    EXPECT_TRUE(Colours(s, 32, 37, {14, 15}));
+  }
   int knob = 0;
   for (int p = 0; p < kSpriteBytes; ++p) knob += kBuiltSprites[SPR_EXIT][p] == 14;
   EXPECT_GT(knob, 0);
@@ -200,19 +203,35 @@ Extent ExtentOf(int s) {
   return e;
 }
 
-// A bonus item lies on a dot's cell among the dots: every one of the eight must fill most of
-// its cell, so that none is taken for a dot (3x3) or a pill (7x7).
+// A bonus item lies on a dot's cell among the dots, so none may be taken for a dot (3x3) or a
+// pill (7x7): the first seven fill most of their cell; the eighth, the blast's first spark, is
+// a dot's size but of other colours in every one of its pixels.
 TEST_F(SpriteArt, BonusItemsStandOutFromTheDots) {
-  for (int s = SPR_BOMB; s <= SPR_BLAST; ++s) {
+  for (int s = SPR_BOMB; s < SPR_BLAST; ++s) {
     const Extent e = ExtentOf(s);
     EXPECT_GE(e.rows, 9) << "sprite " << s;
     EXPECT_GE(e.cols, 9) << "sprite " << s;
     EXPECT_GE(e.pixels, 30) << "sprite " << s;
   }
-  // The blast still grows phase by phase, from the spark to the full disc.
-  for (int s = SPR_BLAST; s < SPR_BLAST + 3; ++s) {
-    EXPECT_LT(ExtentOf(s).pixels, ExtentOf(s + 1).pixels) << "phase " << s - SPR_BLAST;
+  const Extent spark = ExtentOf(SPR_BLAST);
+  EXPECT_EQ(spark.pixels, 9);
+  EXPECT_EQ(spark.rows, 3);
+  EXPECT_EQ(spark.cols, 3);
+  for (int r = 0; r < kSpriteHeight; ++r) {
+    for (int c = 0; c < kSpriteWidth; ++c) {
+      const uint8_t dot = Built(SPR_DOT, r, c), v = Built(SPR_BLAST, r, c);
+      if (dot == 0) continue;
+      EXPECT_TRUE(v == 14 || v == 15) << r << "," << c << " is " << int{v};
+    }
   }
+  // The blast grows phase by phase, from the spark to the full disc.
+  for (int s = SPR_BLAST; s < SPR_BLAST + 3; ++s) {
+    const Extent now = ExtentOf(s), next = ExtentOf(s + 1);
+    EXPECT_LT(now.pixels, next.pixels) << "phase " << s - SPR_BLAST;
+    EXPECT_LT(now.rows, next.rows) << "phase " << s - SPR_BLAST;
+  }
+  EXPECT_EQ(ExtentOf(SPR_BLAST + 3).rows, kSpriteHeight);
+  EXPECT_EQ(ExtentOf(SPR_BLAST + 3).cols, kSpriteWidth);
 }
 
 TEST_F(SpriteArt, MonstersAreShadedSymmetrically) {

@@ -51,13 +51,14 @@ class EditorTest : public HeadlessTest {
     return bytes;
   }
 
-  // Runs the editor on `dir_` (sources in dir_/mazes) with `script` until the script is done.
-  void RunEditorScript(const char* script) {
+  // Runs the editor on `dir_` (sources in dir_/mazes) with `script` until the script is done,
+  // or with `leaves`, until the player leaves the editor.
+  void RunEditorScript(const char* script, bool leaves = false) {
     StartWithScript(script);
     editor::Places places;
     places.game_dir = dir_;
     places.folder = dir_ / "mazes";
-    EXPECT_TRUE(RunToEnd([&] { editor::RunEditor(places); }));
+    EXPECT_EQ(RunToEnd([&] { editor::RunEditor(places); }), !leaves) << script;
   }
 
   // Whether the screen shows `text` at (x, y) in `color`: printing it there changes nothing.

@@ -19,3 +19,7 @@ if(VORBALIX_SDL)
     VORBALIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(test_editor_window DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 ${VORBALIX_TEST_PROPERTIES})
 endif()
+# The round trip of the mazes fuzz target, run over its corpus as a unit test.
+if(TARGET test_editor)
+  target_include_directories(test_editor PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
+endif()

@@ -172,13 +172,13 @@ TEST_F(EditorWindow, ClicksLandOnTheCellUnderThePointer) {
       return lines;
     };
     std::vector<std::string> expected =
-        lines_of(fs::path(VORBALIX_SOURCE_DIR) / "data" / "levels" / "01-first-steps.txt");
+        lines_of(fs::path(VORBALIX_SOURCE_DIR) / "data" / "levels" / "01-pervye-shagi.txt");
     ASSERT_EQ(expected.size(), 18u);
     for (const Click& k : clicks) {
       ASSERT_EQ(expected[1 + k.row][k.col], '.');
       expected[1 + k.row][k.col] = '#';
     }
-    EXPECT_EQ(lines_of(dir / "mazes" / "01-first-steps.txt"), expected);
+    EXPECT_EQ(lines_of(dir / "mazes" / "01-pervye-shagi.txt"), expected);
   }
 }
 

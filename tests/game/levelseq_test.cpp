@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "dialog/keyboard.h"
@@ -154,13 +155,9 @@ TEST_F(LevelSequenceTest, CountDownRunsThreeGameSecondsWithTheTimersFrozenAndEat
   const uint16_t end = Clock();
   EXPECT_EQ(pushed, 3);
   EXPECT_EQ(Hit_Key(), 0);
-  // Nothing during the first tick (the headless clock moves a tick at each read of a spinning
-  // loop, so the loop's second read already sees the next); the loop ends at its deadline, then
-  // one tone of Tempo ms.
-  EXPECT_GE(static_cast<uint16_t>(first_digit_tick - start), 1);
-  EXPECT_LE(static_cast<uint16_t>(first_digit_tick - start), 2);
-  EXPECT_GE(static_cast<uint16_t>(end - start), 54);
-  EXPECT_LE(static_cast<uint16_t>(end - start), 55);
+  // Nothing during the first tick; the loop ends at its deadline, then one tone of Tempo ms.
+  EXPECT_EQ(static_cast<uint16_t>(first_digit_tick - start), 1);
+  EXPECT_EQ(static_cast<uint16_t>(end - start), 54);
   EXPECT_EQ(static_cast<uint16_t>(Party.FruitTimer - end), 500);
   EXPECT_GT(CountDelay(static_cast<int16_t>(Party.EffectTimer)), 0);
   // The tones: 300 Hz and 3000 Hz, Tempo milliseconds each.
@@ -169,6 +166,57 @@ TEST_F(LevelSequenceTest, CountDownRunsThreeGameSecondsWithTheTimersFrozenAndEat
     if (e.hz != 0) tones.push_back(e.hz);
   }
   EXPECT_EQ(tones, (std::vector<uint32_t>{300, 3000}));
+}
+
+// The count-down started at several ticks (one just before the clock wraps) and at several
+// points within a tick: each digit stays for its share of the three game seconds, the first one
+// a tick after the start, and the closing note sounds at the deadline tick itself.
+TEST_F(LevelSequenceTest, CountDownShowsEachDigitForItsGameSecondAndEndsAtTheDeadlineTick) {
+  struct Case {
+    int16_t tempo;
+    std::array<int, 3> ticks_of_2_1_0;
+  };
+  const Case cases[] = {{18, {18, 18, 17}}, {12, {12, 12, 11}}};
+  for (const Case& c : cases) {
+    for (const uint16_t start_tick : {uint16_t{0}, uint16_t{1000}, uint16_t{65520}}) {
+      for (const uint32_t into_tick_ms : {0u, 1u, 20u, 37u, 54u}) {
+        SCOPED_TRACE(::testing::Message() << "Tempo " << c.tempo << ", tick " << start_tick << " + "
+                                          << into_tick_ms << " ms");
+        platform::MachineOptions options;
+        options.tick = start_tick;
+        std::array<std::vector<uint8_t>, 3> digits;
+        std::array<std::vector<uint16_t>, 3> shown;  // the ticks at which each digit was seen
+        StartPlayer(
+            [&](platform::Machine& m, const WaitInfo& w) {
+              if (!w.stop_on_key) return;
+              const std::vector<uint8_t> den = testing::Region(157, 89, 8, 8);
+              const uint16_t tick = m.TicksAt(m.now_us());
+              for (int d = 0; d < 3; ++d) {
+                if (den != digits[d]) continue;
+                if (shown[d].empty() || shown[d].back() != tick) shown[d].push_back(tick);
+              }
+            },
+            {}, options);
+        Party.Tempo = c.tempo;
+        for (int d = 0; d < 3; ++d) {
+          digits[d] = testing::PrintedText(157, 89, 8, 8, 11, std::to_string(d).c_str());
+        }
+        platform::Delay(into_tick_ms);
+        const uint16_t start = machine().TicksAt(machine().now_us());
+        StartLevel();
+        for (int d = 0; d < 3; ++d) {
+          EXPECT_EQ(shown[d].size(), static_cast<size_t>(c.ticks_of_2_1_0[2 - d])) << "digit " << d;
+        }
+        ASSERT_FALSE(shown[2].empty());
+        EXPECT_EQ(static_cast<uint16_t>(shown[2].front() - start), 1);
+        uint64_t go_us = 0;
+        for (const platform::SoundEvent& e : machine().sound_log()) {
+          if (e.hz == 3000) go_us = e.at_us;
+        }
+        EXPECT_EQ(static_cast<uint16_t>(machine().TicksAt(go_us) - start), 3 * c.tempo);
+      }
+    }
+  }
 }
 
 TEST_F(LevelSequenceTest, BlackOutDarkensTwoHundredEntriesAndThrowsKeysAway) {

@@ -66,6 +66,22 @@ TEST_F(FilesTest, ALinkInThePlaceIsReplacedAndItsTargetLeftAlone) {
   EXPECT_EQ(Read(link), "ours");
 }
 
+// Synced or not, a new file is made only where nothing is: never over a file, never through a
+// link, even one that points nowhere.
+TEST_F(FilesTest, NewFilesSyncedOrNotNeverTakeAnExistingName) {
+  for (const bool synced : {true, false}) {
+    const std::string file = Path(synced ? "synced" : "scratch");
+    ASSERT_TRUE(WriteNewFile(file.c_str(), "first", 5, 0600, synced));
+    EXPECT_FALSE(WriteNewFile(file.c_str(), "second", 6, 0600, synced));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(Read(file), "first");
+    const std::string link = Path(synced ? "link-synced" : "link-scratch");
+    ASSERT_EQ(symlink(Path("nowhere").c_str(), link.c_str()), 0);
+    EXPECT_FALSE(WriteNewFile(link.c_str(), "x", 1, 0600, synced));
+    EXPECT_FALSE(fs::exists(Path("nowhere")));
+  }
+}
+
 TEST_F(FilesTest, AFailedReplacementKeepsTheOldContentAndNoTemporaryFile) {
   const std::string file = Path("top.dat");
   Write(file, "old");
@@ -79,6 +95,47 @@ TEST_F(FilesTest, AFailedReplacementKeepsTheOldContentAndNoTemporaryFile) {
   EXPECT_FALSE(WriteFileSafely(pipe.c_str(), "new", 3));
   EXPECT_EQ(errno, EINVAL);
   EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// A disk that cannot sync: nothing counts as written, and nothing half-made is left behind.
+TEST_F(FilesTest, AFailedSyncFailsTheWriteAndLeavesTheOldContent) {
+  const std::string file = Path("top.dat");
+  Write(file, "old");
+  FileSyncer = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  const bool replaced = WriteFileSafely(file.c_str(), "new", 3);
+  const int replace_error = errno;
+  const bool made = WriteNewFile(Path("new").c_str(), "new", 3);
+  const int make_error = errno;
+  FileSyncer = fsync;
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(replace_error, EIO);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(make_error, EIO);
+  EXPECT_EQ(Read(file), "old");
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(FilesTest, ACopyIsWholeOrNotMade) {
+  const std::string from = Path("shipped");
+  const std::string to = Path("levels.dat");
+  Write(from, "new mazes");
+  Write(to, "old mazes");
+  ASSERT_TRUE(CopyFileSafely(from.c_str(), to.c_str(), 9));
+  EXPECT_EQ(Read(to), "new mazes");
+  // A source past the limit, a missing one or a pipe copies nothing.
+  Write(from, "ten bytes!");
+  EXPECT_FALSE(CopyFileSafely(from.c_str(), to.c_str(), 9));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_FALSE(CopyFileSafely(Path("missing").c_str(), to.c_str(), 9));
+  EXPECT_EQ(errno, ENOENT);
+  const std::string pipe = Path("fifo");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(CopyFileSafely(pipe.c_str(), to.c_str(), 9));
+  EXPECT_EQ(Read(to), "new mazes");
+  EXPECT_EQ(Entries(), 3u);
 }
 
 TEST_F(FilesTest, TheHookSeesTheNewContentBesideTheOldFile) {

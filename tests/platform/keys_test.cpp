@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
 #include "platform/usb_keys.h"
 
 namespace platform {
@@ -15,6 +17,7 @@ struct Press {
   uint16_t usage;
   bool repeat = false;
   const char* text = nullptr;  // the text event that follows the key-down, if any
+  uint8_t mod = 0;
 };
 
 // Each press is one batch of events, as the system delivers auto-repeats apart in time.
@@ -24,7 +27,7 @@ std::string Keystrokes(const std::vector<Press>& presses, bool repeat_cursor_key
   std::string keys;
   for (const Press& p : presses) {
     std::vector<KeyOutput> out;
-    translator.KeyDown(p.usage, 0, p.repeat, out);
+    translator.KeyDown(p.usage, p.mod, p.repeat, out);
     if (p.text != nullptr) translator.Text(p.text, out);
     translator.Flush(out);
     for (const KeyOutput& o : out) {
@@ -68,6 +71,53 @@ TEST(KeyTranslator, CursorKeysRepeatForAProgramThatMovesACursor) {
   EXPECT_EQ(Keystrokes({{usb::RIGHT}, {usb::RIGHT, true}, {usb::RIGHT, true}}, true),
             "[4D00][4D00][4D00]");
   EXPECT_EQ(Keystrokes({{usb::KP_2}, {usb::KP_2, true}}, true), "[5000][5000]");
+}
+
+// The editor moves a maze with them; the game takes none of them.
+TEST(KeyTranslator, CtrlWithThePageKeysGivesTheirOwnCodes) {
+  EXPECT_EQ(Keystrokes({{usb::HOME}, {usb::END}, {usb::PAGEUP}, {usb::PAGEDOWN}}),
+            "[4700][4F00][4900][5100]");
+  EXPECT_EQ(Keystrokes({{usb::HOME, false, nullptr, kModCtrl},
+                        {usb::END, false, nullptr, kModCtrl},
+                        {usb::PAGEUP, false, nullptr, kModCtrl},
+                        {usb::PAGEDOWN, false, nullptr, kModCtrl}}),
+            "[7700][7500][8400][7600]");
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// One batch from a backend: keystrokes and Scroll Lock reach the machine in order at the batch's
+// time, the window's commands go to the backend, and a full buffer drops what does not fit.
+TEST(DeliverKeys, KeysReachTheMachineAndCommandsTheBackend) {
+  headless::Start();
+  std::vector<KeyOutput> batch = {{KeyAction::kKey, {0x1E, 'a'}},
+                                  {KeyAction::kScrollLock, {}},
+                                  {KeyAction::kFullscreen, {}},
+                                  {KeyAction::kKey, {0x30, 'b'}},
+                                  {KeyAction::kScreenshot, {}}};
+  for (int k = 0; k < 15; ++k) batch.push_back({KeyAction::kKey, {0x39, ' '}});
+  std::vector<KeyAction> commands;
+  Machine& machine = TheMachine();
+  EXPECT_EQ(DeliverKeys(batch, 5'000, machine, [&](KeyAction c) { commands.push_back(c); }),
+            Machine::kKeyBufferSize);
+  EXPECT_EQ(machine.now_us(), 5'000u);
+  EXPECT_TRUE(machine.ScrollLock());
+  EXPECT_EQ(commands, (std::vector<KeyAction>{KeyAction::kFullscreen, KeyAction::kScreenshot}));
+  EXPECT_EQ(machine.key_count(), size_t{Machine::kKeyBufferSize});
+  EXPECT_EQ(machine.ReadKey().chr, 'a');
+  EXPECT_EQ(machine.ReadKey().chr, 'b');
+  EXPECT_EQ(machine.ReadKey().chr, ' ');
+
+  // A backend without window commands passes none: the keys still arrive.
+  machine.DiscardKeys();
+  EXPECT_EQ(
+      DeliverKeys({{KeyAction::kFullscreen, {}}, {KeyAction::kKey, {0x1E, 'a'}}}, 6'000, machine),
+      1);
+  EXPECT_EQ(machine.ReadKey().chr, 'a');
 }
 
 }  // namespace

@@ -351,24 +351,46 @@ TEST_F(DataFiles, KeptCopyOfAHugeDamagedFileIsItsFirst64KiB) {
 
 // A record file that is a symbolic link is never read, copied or written through: the link is
 // replaced by a file of the game's own and what it points at stays as it was.
-TEST_F(DataFiles, ASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
+// A player keeps top.dat or games.dat elsewhere (a synced folder) through a link: where no one
+// else can change the link or its target's directory, the link is followed (a missing target
+// is made, a damaged one kept beside itself and made anew); where others can write either, the
+// link and its target are left alone and the file's feature is off for the run, said once. A
+// link is never replaced by a file.
+TEST_F(DataFiles, ASymbolicLinkIsFollowedOnlyWhereNoOneElseCanChangeIt) {
+  enum class Open { kNone, kGameDir, kTargetDir };  // which directory others can write
   struct Case {
     const char* name;
     const char* target;
+    Open open;
+    int flags;                 // ScoreFile * 10 + GamesFile
+    int lines;                 // lines on stderr
+    const char* target_holds;  // "outside", "default", "left" (as it was: not a file made)
   };
-  const Case cases[] = {{"games.dat", "elsewhere/table"},
-                        {"games.dat", "/dev/zero"},
-                        {"top.dat", "elsewhere/table"},
-                        {"top.dat", "/dev/zero"},
-                        {"games.dat", "elsewhere/missing"}};
+  const Case cases[] = {
+      {"top.dat", "elsewhere/table", Open::kNone, 11, 0, "outside"},
+      {"games.dat", "elsewhere/games", Open::kNone, 11, 0, "outside"},
+      {"games.dat", "elsewhere/missing", Open::kNone, 11, 0, "default"},
+      {"games.dat", "elsewhere/table", Open::kNone, 11, 0, "default"},  // damaged: 3000 bytes
+      {"top.dat", "/dev/zero", Open::kNone, 1, 1, "left"},
+      {"top.dat", "elsewhere/table", Open::kGameDir, 1, 1, "outside"},
+      {"games.dat", "elsewhere/games", Open::kGameDir, 10, 1, "outside"},
+      {"top.dat", "elsewhere/table", Open::kTargetDir, 1, 1, "outside"},
+      {"games.dat", "elsewhere/missing", Open::kTargetDir, 10, 1, "left"},
+  };
+  const Bytes table = Counting(3000, 5);
+  const Bytes games = Counting(2515, 9);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " -> " + c.target);
+    SCOPED_TRACE(std::string(c.name) + " -> " + c.target + " open " +
+                 std::to_string(static_cast<int>(c.open)));
     ResetState();
+    std::filesystem::permissions(".", std::filesystem::perms::owner_all);
     ClearDirectory();
     std::filesystem::create_directory("elsewhere");
-    const Bytes outside = Counting(3000, 5);
-    WriteBytes("elsewhere/table", outside);
+    WriteBytes("elsewhere/table", table);
+    WriteBytes("elsewhere/games", games);
     ASSERT_EQ(symlink(c.target, c.name), 0);
+    if (c.open == Open::kGameDir) chmod(".", 0777);
+    if (c.open == Open::kTargetDir) chmod("elsewhere", 0777);
     const int status = InChild([] {
       // A start-up that copies from /dev/zero is stopped at 1 MiB, or after 20 seconds.
       const rlimit limit{1 << 20, 1 << 20};
@@ -377,15 +399,36 @@ TEST_F(DataFiles, ASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
       ::testing::internal::CaptureStderr();
       OpenFiles();
       const std::string said = ::testing::internal::GetCapturedStderr();
-      if (Lines(said) != 1 || said.find("symbolic link") == std::string::npos) return 9;
-      return ScoreFile * 10 + GamesFile;
+      return static_cast<int>(std::min<size_t>(Lines(said), 9)) * 100 + ScoreFile * 10 + GamesFile;
     });
-    EXPECT_EQ(status, 11) << "ScoreFile * 10 + GamesFile";
-    EXPECT_FALSE(std::filesystem::is_symlink(c.name));
-    EXPECT_EQ(ReadBytes(c.name), std::string(c.name) == "top.dat" ? DefaultTop() : DefaultGames());
-    EXPECT_EQ(ReadBytes("elsewhere/table"), outside);
-    EXPECT_FALSE(Exists("elsewhere/missing"));
+    EXPECT_EQ(status % 100, c.flags) << "ScoreFile * 10 + GamesFile";
+    EXPECT_EQ(status / 100, c.lines) << "lines on stderr";
+    EXPECT_TRUE(std::filesystem::is_symlink(c.name)) << "the link stays a link";
+    EXPECT_EQ(std::filesystem::read_symlink(c.name), c.target);
+    const bool top = std::string(c.name) == "top.dat";
+    const std::string target = c.target;
+    const Bytes as_it_was = target == "elsewhere/table" ? table : games;
+    if (std::string(c.target_holds) == "outside") {
+      EXPECT_EQ(ReadBytes(target), as_it_was);
+    }
+    if (std::string(c.target_holds) == "default") {
+      EXPECT_EQ(ReadBytes(target), top ? DefaultTop() : DefaultGames());
+    }
+    if (target == "elsewhere/missing" && std::string(c.target_holds) == "left") {
+      EXPECT_FALSE(Exists(target));
+    }
+    // A damaged target is kept beside itself before it is made anew; nothing else is kept.
+    const bool damaged = !top && target == "elsewhere/table" && c.open == Open::kNone;
+    EXPECT_EQ(Exists("elsewhere/table.damaged"), damaged);
+    if (damaged) {
+      EXPECT_EQ(ReadBytes("elsewhere/table.damaged"), table);
+    }
     EXPECT_FALSE(Exists(std::string(c.name) + ".damaged"));
+    for (const std::string other : {"elsewhere/table", "elsewhere/games"}) {
+      if (other != target) {
+        EXPECT_EQ(ReadBytes(other), other == "elsewhere/table" ? table : games);
+      }
+    }
   }
 }
 

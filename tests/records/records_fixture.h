@@ -60,6 +60,7 @@ class RecordsTest : public HeadlessTest {
     CloseFiles();
     OnWritePoint = nullptr;
     platform::FileOpener = platform::OpenFileOnDisk;
+    platform::FileSyncer = fsync;
     std::filesystem::current_path(old_dir_);
     std::error_code ignored;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);

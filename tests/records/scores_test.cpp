@@ -3,6 +3,9 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/cp866.h"
 #include "records_fixture.h"
 
@@ -168,23 +171,41 @@ TEST_F(ScoreTable, RunEndedDuringTheNameKeepsTheScoreWithTheNameSoFar) {
   EXPECT_EQ(disk[0].LevelReached, 2u);
 }
 
-// A top.dat planted as a link to a big file elsewhere: the name entry never reaches that file.
-TEST_F(ScoreTable, NameEntryNeverWritesThroughASymbolicLink) {
-  std::filesystem::create_directory("elsewhere");
-  const Bytes outside = Counting((1 << 20) + 240, 1);
-  WriteBytes("elsewhere/big", outside);
-  ASSERT_EQ(symlink("elsewhere/big", "top.dat"), 0);
-  ::testing::internal::CaptureStderr();
-  OpenFiles();
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("symbolic link"), std::string::npos);
-  WritePicture("best.dat");
-  Party.Score = 1234;
-  Keys({Char('B'), Char('o'), Char('b'), kEnter});
-  WriteScoreTable();
-  EXPECT_EQ(ReadBytes("elsewhere/big"), outside);
-  EXPECT_FALSE(std::filesystem::is_symlink("top.dat"));
-  ASSERT_EQ(TopDat().size(), 10u);
-  EXPECT_STREQ(TopDat()[0].PlayerName, "Bob");
+// top.dat as a link to a big file elsewhere: where only the player can change the way there,
+// the name entry writes the table into that file (the link stays, the bytes past the table
+// too); where others can write the game directory, the link is never followed.
+TEST_F(ScoreTable, NameEntryWritesThroughALinkOnlyWhereNoOneElseCanChangeIt) {
+  for (const bool others_can_write : {false, true}) {
+    SCOPED_TRACE(others_can_write ? "others can write the game directory" : "only the player");
+    ResetState();
+    CloseFiles();
+    std::filesystem::permissions(".", std::filesystem::perms::owner_all);
+    ClearDirectory();
+    std::filesystem::create_directory("elsewhere");
+    const Bytes outside = Counting((1 << 20) + 240, 1);
+    WriteBytes("elsewhere/big", outside);
+    ASSERT_EQ(symlink("elsewhere/big", "top.dat"), 0);
+    if (others_can_write) chmod(".", 0777);
+    ::testing::internal::CaptureStderr();
+    OpenFiles();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("symbolic link") != std::string::npos, others_can_write) << said;
+    EXPECT_EQ(ScoreFile, others_can_write ? 0 : 1);
+    WritePicture("best.dat");
+    Party.Score = 0xFFFFFFFF;  // above every number of the counting bytes
+    Keys({Char('B'), Char('o'), Char('b'), kEnter});
+    WriteScoreTable();
+    EXPECT_TRUE(std::filesystem::is_symlink("top.dat"));
+    const Bytes big = ReadBytes("elsewhere/big");
+    ASSERT_EQ(big.size(), outside.size());
+    EXPECT_EQ(Slice(big, 240, 1 << 20), Slice(outside, 240, 1 << 20));
+    if (others_can_write) {
+      EXPECT_EQ(big, outside);
+    } else {
+      EXPECT_STREQ(TopDat()[0].PlayerName, "Bob");
+      EXPECT_EQ(TopDat()[0].Points, 0xFFFFFFFFu);
+    }
+  }
 }
 
 // Two games in one directory, each with the table it read at its start: the one that names
@@ -264,6 +285,107 @@ TEST_F(ScoreTable, NameEntryWaitsWhileAnotherGameWritesTheTable) {
   EXPECT_STREQ(disk[1].PlayerName, "D");
 }
 
+// Another program takes the lock on top.dat and keeps it; kill() lets it go.
+class LockHolder {
+ public:
+  explicit LockHolder(const char* name) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(name, O_RDWR);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
+      (void)!write(ready[1], "x", 1);
+      for (;;) pause();
+    }
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~LockHolder() { Release(); }
+  void Kill() const { kill(pid_, SIGKILL); }
+  void Release() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The lock stays taken: the name entry gives up after about two seconds, tells the player, and
+// the entry stays pending until a later name entry of the same run can write it.
+TEST_F(ScoreTable, ALockHeldElsewhereIsWaitedForABoundedTimeAndTheEntryKept) {
+  OpenFiles();
+  WritePicture("best.dat");
+  const Bytes before = ReadBytes("top.dat");
+  static LockHolder* holder = nullptr;
+  LockHolder held("top.dat");
+  holder = &held;
+  const int status = InChild([] {
+    alarm(20);  // a name entry that hangs on the lock fails here rather than hanging the test
+    Party.Score = 300;
+    machine().PushKey(Char('L'));
+    machine().PushKey(kEnter);
+    ::testing::internal::CaptureStderr();
+    const double start = Seconds();
+    const bool waited = RunToEnd([] { WriteScoreTable(); });
+    const double took = Seconds() - start;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (!waited || !ShowsText(78, 87, 14, 11, CP866("Таблица не записана!").c_str())) return 1;
+    if (took < 1.5 || took > 4) return 2;
+    if (said.find("holds its lock") == std::string::npos) return 3;
+    if (TopDat()[0].Points != 0) return 4;
+    holder->Kill();  // the other program ends: its lock goes with it
+    Party.Score = 100;
+    machine().PushKey(Char('K'));
+    machine().PushKey(kEnter);
+    WriteScoreTable();
+    const std::vector<ScoreEntry> disk = TopDat();
+    const bool both = std::string(disk[0].PlayerName) == "L" && disk[0].Points == 300 &&
+                      std::string(disk[1].PlayerName) == "K" && disk[2].Points == 0;
+    return both ? 0 : 5;
+  });
+  EXPECT_EQ(status, 0) << "1: not told on screen, 2: not about 2 s, 3: not on stderr, "
+                          "4: written all the same, 5: the pending entry was not written later";
+  held.Release();
+  EXPECT_NE(ReadBytes("top.dat"), before);
+}
+
+// The window closes (or SIGTERM comes) while the lock is held elsewhere: the run ends at once.
+TEST_F(ScoreTable, AStopDuringALockHeldElsewhereEndsTheRunAtOnce) {
+  OpenFiles();
+  WritePicture("best.dat");
+  LockHolder holder("top.dat");
+  const int status = InChild([] {
+    alarm(20);
+    Party.Score = 300;
+    machine().PushKey(Char('S'));
+    machine().PushKey(kEnter);
+    std::thread stop([] {
+      usleep(300 * 1000);
+      platform::RequestStop();
+    });
+    const double start = Seconds();
+    ::testing::internal::CaptureStderr();
+    const bool ended = RunToEnd([] { WriteScoreTable(); });
+    ::testing::internal::GetCapturedStderr();
+    const double took = Seconds() - start;
+    stop.join();
+    if (!ended) return 1;
+    return took < 1 ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << "1: the run did not end, 2: not at once";
+}
+
 // top.dat on a full disk: no new file can be made, and writing in place fails too.
 ssize_t ReadOn(void* real, char* out, size_t size) {
   return static_cast<ssize_t>(std::fread(out, 1, size, static_cast<std::FILE*>(real)));
@@ -311,6 +433,34 @@ TEST_F(ScoreTable, AFailedNameEntryIsToldOnScreenAndOnStderr) {
   });
   EXPECT_EQ(status, 0) << "1: nothing on screen, 2: not once on stderr";
   EXPECT_EQ(ReadBytes("top.dat"), before);
+}
+
+int SyncFails(int) {
+  errno = EIO;
+  return -1;
+}
+
+// fsync fails as on a worn disk: the first entry reaches top.dat but cannot be confirmed, so it
+// stays pending; the next name entry finds it on disk and puts it in only once.
+TEST_F(ScoreTable, AFailedSyncNeverMakesALaterEntryRepeatOne) {
+  OpenFiles();
+  WritePicture("best.dat");
+  platform::FileSyncer = SyncFails;
+  Party.Score = 10;
+  Keys({Char('N'), kEnter});
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(RunToEnd([] { WriteScoreTable(); })) << "\"Таблица не записана!\" waits for a key";
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Input/output error"), std::string::npos);
+  EXPECT_STREQ(TopDat()[0].PlayerName, "N");
+  platform::FileSyncer = fsync;
+  Party.Score = 5;
+  Keys({Char('M'), kEnter});
+  WriteScoreTable();
+  std::vector<std::string> names;
+  for (const ScoreEntry& entry : TopDat()) names.emplace_back(entry.PlayerName);
+  names.resize(3);
+  EXPECT_EQ(names, (std::vector<std::string>{"N", "M", "Vorbalix   "}));
+  EXPECT_EQ(Names()[1], "M");
 }
 
 TEST_F(ScoreTable, KilledWhileTheTableIsWrittenLeavesTheOldTable) {

@@ -1,6 +1,7 @@
 // Where the picture goes in the window for each aspect and filter, and the palette's colours.
 #include <gtest/gtest.h>
 
+#include "platform/colors.h"
 #include "platform/sdl/sdl_video.h"
 
 namespace platform::sdl {
@@ -63,7 +64,7 @@ TEST(SdlLayout, PaletteComponentsScaleToEightBits) {
   for (int i = 0; i < 4; ++i)
     for (int c = 0; c < 3; ++c) palette[i * 3 + c] = entries[i][c];
   uint32_t argb[256];
-  PaletteToArgb(palette, argb);
+  PaletteToPixels(palette, kArgbPixels, argb);
   EXPECT_EQ(argb[0], 0xFF000000u);
   EXPECT_EQ(argb[1], 0xFFFFAA55u);
   EXPECT_EQ(argb[2], 0xFF0482FBu);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/colors.h"
 #include "platform/sdl/sdl_video.h"
 #include "scaler_reference.h"
 
@@ -32,7 +33,7 @@ struct Screen {
   Screen() {
     uint8_t palette[kPaletteBytes];
     for (int i = 0; i < kPaletteBytes; ++i) palette[i] = static_cast<uint8_t>((i * 37 + 11) % 64);
-    PaletteToArgb(palette, argb);
+    PaletteToPixels(palette, kArgbPixels, argb);
     for (int i = 0; i < kScreenBytes; ++i) frame[i] = static_cast<uint8_t>((i * 7 + i / 320) % 251);
   }
 };

@@ -1,4 +1,4 @@
-// Virtual time against real time: frame deadlines, catching up, and tone changes on the stream.
+// The window backend's clock: sleeping to a deadline, and tone changes on the sound stream.
 #include <gtest/gtest.h>
 
 #include "platform/sdl/sdl_audio.h"
@@ -8,44 +8,8 @@ namespace platform::sdl {
 namespace {
 
 constexpr int64_t kMs = 1'000'000;
-constexpr int64_t kStart = 5'000 * kMs;
 
-// A frame loop that works a varying time (up to 7 ms) and then waits 18 ms of virtual time.
-TEST(SdlPacer, FramesKeepTheirPeriodWhateverTheWorkBetweenThem) {
-  Pacer pacer;
-  pacer.Start(0, kStart);
-  uint64_t now_us = 0;
-  int64_t real = kStart;
-  for (int frame = 1; frame <= 2000; ++frame) {
-    real += (frame * 7919 % 8) * kMs;  // drawing and presenting
-    const int64_t deadline = pacer.Deadline(now_us, now_us + 18'000, real);
-    ASSERT_EQ(deadline, kStart + frame * 18 * kMs) << "frame " << frame;
-    real = std::max(real, deadline) + 150'000;  // the sleep overshoots a little
-    now_us += 18'000;
-  }
-}
-
-TEST(SdlPacer, CatchesUpAShortDelayButNotAStall) {
-  Pacer pacer;
-  pacer.Start(0, kStart);
-  // 60 ms late: the next frames are due at once, so the game gets back on time.
-  EXPECT_EQ(pacer.Deadline(0, 18'000, kStart + 60 * kMs), kStart + 18 * kMs);
-  // Seconds late (a stall): the clock starts again from the present, a full frame ahead.
-  const int64_t late = kStart + 3'000 * kMs;
-  EXPECT_EQ(pacer.Deadline(18'000, 36'000, late), late + 18 * kMs);
-  EXPECT_EQ(pacer.Deadline(36'000, 54'000, late + 20 * kMs), late + 36 * kMs);
-}
-
-TEST(SdlPacer, InputTimesFollowTheWallClockWithinTheWait) {
-  Pacer pacer;
-  pacer.Start(1'000'000, kStart);
-  EXPECT_EQ(pacer.VirtualAt(kStart + 7 * kMs + 999, 1'000'000, 1'018'000), 1'007'000u);
-  EXPECT_EQ(pacer.VirtualAt(kStart - 50 * kMs, 1'000'000, 1'018'000), 1'000'000u);
-  EXPECT_EQ(pacer.VirtualAt(kStart + 50 * kMs, 1'000'000, 1'018'000), 1'018'000u);
-  EXPECT_EQ(pacer.RealAt(1'018'000), kStart + 18 * kMs);
-}
-
-TEST(SdlPacer, SleepsToAnAbsoluteDeadline) {
+TEST(SdlClock, SleepsToAnAbsoluteDeadline) {
   const int64_t deadline = MonotonicNs() + 20 * kMs;
   SleepUntilNs(deadline);
   const int64_t woke = MonotonicNs();

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/colors.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/sdl/sdl_backend.h"
@@ -260,7 +261,7 @@ void ExpectWholeWindow(const Capture& window, int blocks, bool cyan, Aspect aspe
   std::memcpy(palette, kEchoPalette, sizeof kEchoPalette);
   if (cyan) palette[3] = 0, palette[4] = 63, palette[5] = 63;
   uint32_t argb[256];
-  PaletteToArgb(palette, argb);
+  PaletteToPixels(palette, kArgbPixels, argb);
   std::vector<uint8_t> frame(kScreenBytes);
   DrawEchoPattern(frame.data(), blocks);
   const std::vector<uint32_t> want =
@@ -557,6 +558,27 @@ TEST_F(SdlWindowTest, FocusOutFreezesTheScreenAndTheTimers) {
     close(out_fd_);
     out_fd_ = -1;
   }
+}
+
+// Alt+Enter on and off on a display without a window manager, where the window never really
+// goes fullscreen (nothing is there to make it so): back in the window, the whole picture is
+// shown at the window's size, not the top left of a picture laid out for the whole screen.
+TEST_F(SdlWindowTest, AltEnterOnAndOffWithoutAWindowManagerShowsTheWholePicture) {
+  StartEcho({"--scale", "2"});
+  Keys("alt+Return");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  Keys("alt+Return");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  Keys("a");
+  const std::vector<std::string> lines = Lines(1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(ParseEcho(lines[0]).full, 0) << lines[0];
+  const Capture window = Window();
+  ASSERT_EQ(window.width, 640);
+  ASSERT_EQ(window.height, 480);
+  ExpectWholeWindow(window, 0, false, Aspect::k4x3, Filter::kSharp);
+  Keys("Escape");
+  EXPECT_EQ(echo_->WaitExit(std::chrono::seconds(10)), 0);
 }
 
 // 'c' changes a palette entry and nothing else: the window shows it at the next wait.
@@ -1044,9 +1066,49 @@ TEST_F(SdlWindowTest, FullscreenIsRememberedForTheNextRun) {
   // Started fullscreen from the file and closed as it was: still fullscreen.
   text = run(false);
   EXPECT_NE(text.find("\nfullscreen = yes\n"), std::string::npos) << text;
-  // Alt+Enter back to a window.
+  // Alt+Enter back to a window: the window's own size is kept, not the screen's.
   text = run(true);
   EXPECT_NE(text.find("\nfullscreen = no\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nwindow = 640x480\n"), std::string::npos) << text;
+}
+
+// A replay watched in the window reaches the very screen its headless play ends on.
+TEST_F(SdlWindowTest, WatchedReplayEndsOnTheScreenOfItsHeadlessPlay) {
+  const fs::path home = shots_ / "watch";
+  fs::create_directories(home);
+  std::ofstream(home / "lsan.supp") << "leak:libdbus-1.so\n";
+  std::ofstream(home / "play.txt") << "seed 5\ndate 2027-01-03\n@100 Enter\n@300 Enter\n"
+                                      "+3500 Left\n+1200 Up\n+900 Esc\n+300 Enter\n+800 Enter\n";
+  const std::string in_home = "cd '" + home.string() + "' && ";
+  const std::string env = "env HOME='" + home.string() +
+                          "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy "
+                          "LSAN_OPTIONS=suppressions='" +
+                          (home / "lsan.supp").string() +
+                          "':print_suppressions=0 '" VORBALIX_EXE "' ";
+  ASSERT_EQ(std::system((in_home + env + "--headless --script play.txt").c_str()), 0);
+  const fs::path kept = home / ".local/share/vorbalix/replays";
+  ASSERT_TRUE(fs::is_directory(kept));
+  const fs::path replay = fs::directory_iterator(kept)->path();
+  // The headless play of the replay as a plain script, in a fresh game directory of its own.
+  const fs::path fresh = home / "fresh";
+  fs::create_directories(fresh);
+  ASSERT_EQ(std::system(("cd '" + fresh.string() + "' && env HOME='" + fresh.string() +
+                         "' XDG_DATA_HOME= XDG_CONFIG_HOME= '" VORBALIX_EXE
+                         "' --headless --no-replays --script '" +
+                         replay.string() + "' --screenshot ../headless.raw")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system((in_home + "timeout -k 5 60 " + env + "--watch '" + replay.string() +
+                         "' --scale 1 --screenshot watched.raw")
+                            .c_str()),
+            0);
+  const auto read = [&](const char* name) {
+    std::ifstream in(home / name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  const std::string headless = read("headless.raw");
+  EXPECT_EQ(headless.size(), size_t{kScreenBytes + kPaletteBytes});
+  EXPECT_TRUE(read("watched.raw") == headless) << "the watched replay ended elsewhere";
 }
 
 }  // namespace

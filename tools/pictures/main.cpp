@@ -18,6 +18,7 @@
 #include "draw/sprites.h"
 #include "pictures/pages.h"
 #include "pictures/pcxwrite.h"
+#include "platform/colors.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/outputs.h"
@@ -42,14 +43,16 @@ void FreshScreen() {
 }
 
 bool Save(const std::string& path) {
-  const bool ok = WriteFile(path, EncodePCX(VideoBase, 320, 200, kDefaultPalette));
+  const bool ok = WriteFile(
+      path, EncodePCX(VideoBase, platform::kScreenWidth, platform::kScreenHeight, kDefaultPalette));
   if (!ok) std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
   return ok;
 }
 
 int All(const std::string& dir) {
   bool ok =
-      WriteFile(dir + "/palette.dat", std::vector<uint8_t>(kDefaultPalette, kDefaultPalette + 768));
+      WriteFile(dir + "/palette.dat",
+                std::vector<uint8_t>(kDefaultPalette, kDefaultPalette + platform::kPaletteBytes));
   struct Page {
     const char* name;
     void (*draw)();
@@ -78,10 +81,7 @@ int Icon(const std::string& path, int size) {
   std::vector<uint8_t> rgba(size * size * 4, 0);
   auto put = [&](int x, int y, uint8_t color) {
     uint8_t* px = &rgba[(y * size + x) * 4];
-    for (int k = 0; k < 3; ++k) {
-      const uint8_t v = kDefaultPalette[color * 3 + k];
-      px[k] = static_cast<uint8_t>(v << 2 | v >> 4);
-    }
+    for (int k = 0; k < 3; ++k) px[k] = platform::EightBit(kDefaultPalette[color * 3 + k]);
     px[3] = 255;
   };
   for (int y = 0; y < size; ++y) {

@@ -4,6 +4,7 @@
 #include "draw/sprites.h"
 #include "pictures/art.h"
 #include "platform/cp866.h"
+#include "platform/platform.h"
 #include "screen/graph.h"
 #include "screen/text.h"
 
@@ -33,7 +34,7 @@ const auto kName = CP866("VORBALIX");
 void Corridor(int y) {
   constexpr int kScale = 2, kCell = 13 * kScale;
   bar(0, static_cast<int16_t>(y), 319, static_cast<int16_t>(y + 3 * 11 * kScale - 1), kBlack);
-  for (int x = -6; x < 320; x += kCell) {
+  for (int x = -6; x < platform::kScreenWidth; x += kCell) {
     DrawSpriteScaled(x, y, SPR_WALL_HORZ, FLIP_NONE, kScale);
     DrawSpriteScaled(x, y + 2 * 11 * kScale, SPR_WALL_HORZ, FLIP_NONE, kScale);
   }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/colors.h"
+
 namespace vorbalix::pictures {
 
 namespace {
@@ -53,10 +55,9 @@ std::vector<uint8_t> EncodePCX(const uint8_t* pixels, int width, int height,
   std::vector<uint8_t> out = Header(width, height);
   for (int y = 0; y < height; ++y) EncodeLine(pixels + y * width, width, out);
   out.push_back(kPaletteMarker);
-  for (int i = 0; i < 768; ++i) {
-    const uint8_t v = palette6[i] & 0x3F;
-    out.push_back(static_cast<uint8_t>(v << 2 | v >> 4));
-  }
+  uint8_t rgb[platform::kPaletteBytes];
+  platform::PaletteToRgb(palette6, rgb);
+  out.insert(out.end(), rgb, rgb + platform::kPaletteBytes);
   return out;
 }
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/outputs.h"
+#include "platform/pacer.h"
+#include "platform/program_name.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pad.h"
@@ -53,7 +55,7 @@ bool Blank(const uint8_t* frame, const uint8_t* palette6) {
 }
 
 void Note(const std::string& message) {
-  std::fprintf(stderr, "vorbalix: %s\n", message.c_str());
+  std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), message.c_str());
 }
 
 // Whether the window's title may be UTF-8 ("Пауза"): X11 takes it as such only under a UTF-8
@@ -148,6 +150,8 @@ class SdlBackend final : public Backend {
   void Gamepad(const SDL_Event& event);
   void Mouse(const SDL_Event& event);
   bool Deliver(Machine& machine, uint64_t at_us);
+  void ViewerKey(Keystroke key);
+  bool Unseen(Machine& machine, uint64_t until_us);
   void PresentIfDue(const Machine& machine, int64_t now_ns);
   int64_t NextPresentNs() const;
   void SleepUntil(int64_t wake_ns);
@@ -179,6 +183,9 @@ class SdlBackend final : public Backend {
   int64_t title_until_ns_ = 0;  // when the title's message goes, 0 for none
   std::string status_;          // "Пауза", the keyboard layout, or empty
   bool utf8_title_ = false;     // the title may hold Cyrillic letters
+  int speed_ = 1;               // watching: 1, 2, 4 or 8 times real time
+  bool paused_ = false;         // watching: the viewer's pause
+  bool seen_ = false;           // watching: the part before unseen_until_us is over
   bool focus_lost_ = false;     // the window lost the focus and has not had it back
 };
 
@@ -233,6 +240,7 @@ void SdlBackend::WindowEvent(const SDL_WindowEvent& event) {
 // Away: the window lost the focus to another, or is minimised or hidden. A window that never had
 // the focus (a desktop without a window manager) is not away.
 bool SdlBackend::Away() const {
+  if (paused_) return true;
   if (!options_.pause_when_away || video_ == nullptr) return false;
   return focus_lost_ || !video_->Visible();
 }
@@ -297,7 +305,21 @@ void SdlBackend::StartClock(const Machine& machine) {
   clock_started_ = true;
 }
 
+// Watching, the run before the kept game goes at full speed with nothing shown: only the window
+// is kept alive (and Esc heard). At its end the clock starts from there.
+bool SdlBackend::Unseen(Machine& machine, uint64_t until_us) {
+  if (!options_.watching || seen_) return false;
+  if (until_us <= options_.unseen_until_us) {
+    Pump(machine, until_us);
+    return true;
+  }
+  seen_ = true;
+  clock_started_ = false;
+  return false;
+}
+
 uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
+  if (Unseen(machine, until_us)) return StopRequested() ? machine.now_us() : until_us;
   StartClock(machine);
   if (options_.measuring.relative_pacing) return WaitRelative(machine, until_us, stop_on_key);
   int64_t deadline = pacer_.Deadline(machine.now_us(), until_us, MonotonicNs());
@@ -360,8 +382,31 @@ uint64_t SdlBackend::WaitForInput(Machine& machine) {
 }
 
 void SdlBackend::SpeakerChanged(uint64_t at_us, uint32_t hz) {
+  if (options_.watching && !seen_) return;
   OpenAudio();
-  if (audio_ != nullptr) audio_->SpeakerChanged(at_us, hz);
+  // Watched faster than real time, the changes keep their spacing on the wall clock.
+  const uint64_t stamp_us =
+      options_.watching ? static_cast<uint64_t>(std::max<int64_t>(pacer_.RealAt(at_us), 0) / 1000)
+                        : at_us;
+  if (audio_ != nullptr) audio_->SpeakerChanged(stamp_us, hz);
+}
+
+void SdlBackend::ViewerKey(Keystroke key) {
+  const int64_t now = MonotonicNs();
+  if (key.chr == ' ') {
+    paused_ = !paused_;
+    ShowInTitle(paused_ ? "пауза" : "повтор x" + std::to_string(speed_));
+  } else if (key.chr == 0x1B) {
+    RequestStop();
+  } else if ((key.scan == 0x4D && key.chr == 0) || key.chr == '+' || key.chr == '=') {
+    speed_ = std::min(speed_ * 2, 8);
+  } else if ((key.scan == 0x4B && key.chr == 0) || key.chr == '-') {
+    speed_ = std::max(speed_ / 2, 1);
+  } else {
+    return;
+  }
+  pacer_.SetSpeed(speed_, now);
+  if (!paused_) ShowInTitle("повтор x" + std::to_string(speed_));
 }
 
 // Handles every event waiting; true when a keystroke entered the buffer.
@@ -378,6 +423,7 @@ bool SdlBackend::Pump(Machine& machine, uint64_t until_us) {
   if (outputs_.empty() && pointer_.empty()) return false;
   const uint64_t at_us = pacer_.VirtualAt(MonotonicNs(), machine.now_us(), until_us);
   bool pushed = false;
+  if (options_.watching) pointer_.clear();  // the game watched was played without a mouse
   for (const PointerEvent& p : pointer_) pushed = machine.PushPointer(p, at_us) || pushed;
   pointer_.clear();
   return Deliver(machine, at_us) || pushed;
@@ -442,31 +488,25 @@ void SdlBackend::Handle(const SDL_Event& event) {
 }
 
 bool SdlBackend::Deliver(Machine& machine, uint64_t at_us) {
-  bool pushed = false;
-  for (const KeyOutput& out : outputs_) {
-    switch (out.action) {
-      case KeyAction::kKey:
-        if (machine.PushKey(out.key, at_us)) {
-          pushed = true;
-          ++keys_pushed_;
-          if (trace_ != nullptr) {
-            std::fprintf(trace_, "key %lld\n", static_cast<long long>(MonotonicNs()));
-            std::fflush(trace_);
-          }
-        }
-        break;
-      case KeyAction::kScrollLock:
-        machine.ToggleScrollLock(at_us);
-        break;
-      case KeyAction::kScreenshot:
-        WriteScreenshotFile(machine);
-        break;
-      case KeyAction::kFullscreen:
-        if (video_ != nullptr) video_->ToggleFullscreen();
-        break;
+  if (options_.watching) {
+    // The viewer's keys steer the showing; none reaches the game, nor does Scroll Lock.
+    for (const KeyOutput& out : outputs_) {
+      if (out.action == KeyAction::kKey) ViewerKey(out.key);
+      if (out.action == KeyAction::kScreenshot) WriteScreenshotFile(machine);
+      if (out.action == KeyAction::kFullscreen && video_ != nullptr) video_->ToggleFullscreen();
     }
+    return false;
   }
-  return pushed;
+  const int pushed = DeliverKeys(outputs_, at_us, machine, [&](KeyAction command) {
+    if (command == KeyAction::kScreenshot) WriteScreenshotFile(machine);
+    if (command == KeyAction::kFullscreen && video_ != nullptr) video_->ToggleFullscreen();
+  });
+  keys_pushed_ += static_cast<uint64_t>(pushed);
+  for (int k = 0; k < pushed && trace_ != nullptr; ++k) {
+    std::fprintf(trace_, "key %lld\n", static_cast<long long>(MonotonicNs()));
+    std::fflush(trace_);
+  }
+  return pushed > 0;
 }
 
 void SdlBackend::PresentIfDue(const Machine& machine, int64_t now_ns) {
@@ -569,6 +609,11 @@ int64_t SdlBackend::NextTitleNs() const {
 }
 
 }  // namespace
+
+bool DisplayReady(std::string* why) {
+  *why = InitVideo();
+  return why->empty();
+}
 
 std::unique_ptr<Backend> MakeBackend(const Options& options) {
   return std::make_unique<SdlBackend>(options);

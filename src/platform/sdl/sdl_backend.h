@@ -25,6 +25,11 @@ struct Options {
   Measuring measuring;
   bool pause_when_away = true;  // the machine stops while the window is minimised or unfocused
   bool gamepad = true;          // game controllers give keystrokes
+  // A replay is watched: the keys are the viewer's (Space pauses, Right or + doubles the speed up
+  // to 8x, Left or - halves it, Esc ends) and never reach the game; virtual time before
+  // `unseen_until_us` goes at full speed, neither shown nor heard.
+  bool watching = false;
+  uint64_t unseen_until_us = 0;
   // Called when the connection to the display is lost (the display server ended, the window was
   // killed), just before the process ends with status 1: it closes what must be closed. Nothing
   // else of the program runs after it.
@@ -38,6 +43,10 @@ struct WindowState {
   int width = 0, height = 0;
 };
 bool LastWindowState(WindowState* state);
+
+// Whether a window can be opened, known before anything else is done: the video system is
+// started (and stays started for the backend made next). False with the reason otherwise.
+bool DisplayReady(std::string* why);
 
 // Opens the window and the audio device. Never fails: without a display the backend refuses the
 // graphics mode (the game then ends as it does without VGA) after one line on stderr saying why;

@@ -85,17 +85,6 @@ int FittingScale(int desktop_w, int desktop_h, Aspect aspect) {
   return std::max(1, std::min(w / kScreenWidth, h / LogicalHeight(aspect)));
 }
 
-void PaletteToArgb(const uint8_t* palette6, uint32_t* argb256) {
-  for (int i = 0; i < 256; ++i) {
-    uint32_t pixel = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) {
-      const uint32_t v = palette6[i * 3 + c] & 0x3F;
-      pixel |= ((v << 2) | (v >> 4)) << (16 - 8 * c);
-    }
-    argb256[i] = pixel;
-  }
-}
-
 // Nearest: position i shows the screen index under its centre. Smooth: the sample point of i's
 // centre on the screen scaled up `prescale` times, between two scaled-up pixels; only where
 // those belong to different screen pixels is there anything to blend.

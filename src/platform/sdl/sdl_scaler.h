@@ -37,8 +37,6 @@ void ScreenPointAt(const PictureRect& dst, int px, int py, int* sx, int* sy);
 // The largest window, as a multiple of the screen, that fits a desktop of `w` x `h` with room
 // left for panels and the window's frame; at least 1.
 int FittingScale(int desktop_w, int desktop_h, Aspect aspect);
-// The palette's 6-bit components as 8-bit ARGB pixels.
-void PaletteToArgb(const uint8_t* palette6, uint32_t* argb256);
 
 // 32-bit pixels with 8-bit channels in any order: `pixels` is window pixel (origin_x, origin_y),
 // rows lie `pitch` pixels apart.

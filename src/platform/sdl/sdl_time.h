@@ -1,9 +1,8 @@
-// Virtual time against the wall clock: chained absolute deadlines, and sleeping to them.
+// The wall clock of the window backend: its monotonic time, and sleeping to an absolute deadline.
 #pragma once
 
 #include <time.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -24,46 +23,5 @@ inline void SleepUntilNs(int64_t deadline_ns) {
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
   }
 }
-
-// Maps virtual microseconds to real nanoseconds by one anchor: virtual `anchor_us` is real
-// `anchor_ns`, and both advance at the same rate. Each wait ends at the real time of its virtual
-// end, so the time the game spends between waits (drawing, presenting) is absorbed by the next
-// wait instead of adding up. When the program has fallen more than `max_lag_ns` behind (a stall,
-// a suspended machine), the anchor moves to the present rather than racing to catch up.
-class Pacer {
- public:
-  static constexpr int64_t kDefaultMaxLagNs = 100'000'000;
-
-  explicit Pacer(int64_t max_lag_ns = kDefaultMaxLagNs) : max_lag_ns_(max_lag_ns) {}
-
-  void Start(uint64_t virtual_us, int64_t real_ns) {
-    anchor_us_ = virtual_us;
-    anchor_ns_ = real_ns;
-  }
-
-  // The real deadline of a wait that starts at virtual `now_us` (real `real_now_ns`) and ends at
-  // virtual `until_us`.
-  int64_t Deadline(uint64_t now_us, uint64_t until_us, int64_t real_now_ns) {
-    if (real_now_ns - RealAt(now_us) > max_lag_ns_) Start(now_us, real_now_ns);
-    return RealAt(until_us);
-  }
-
-  int64_t RealAt(uint64_t virtual_us) const {
-    return anchor_ns_ +
-           (static_cast<int64_t>(virtual_us) - static_cast<int64_t>(anchor_us_)) * 1000;
-  }
-
-  // The virtual time of something seen at real `real_ns`, kept within [lo_us, hi_us].
-  uint64_t VirtualAt(int64_t real_ns, uint64_t lo_us, uint64_t hi_us) const {
-    const int64_t us = static_cast<int64_t>(anchor_us_) + (real_ns - anchor_ns_) / 1000;
-    if (us <= static_cast<int64_t>(lo_us)) return lo_us;
-    return std::min(static_cast<uint64_t>(us), hi_us);
-  }
-
- private:
-  int64_t max_lag_ns_;
-  uint64_t anchor_us_ = 0;
-  int64_t anchor_ns_ = 0;
-};
 
 }  // namespace platform::sdl

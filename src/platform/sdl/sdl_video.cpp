@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/colors.h"
+
 namespace platform::sdl {
 namespace {
 
@@ -17,11 +19,6 @@ WindowState g_window_state;
 bool ByteChannels(const SDL_PixelFormat* f) {
   return f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 &&
          f->Rshift % 8 == 0 && f->Gshift % 8 == 0 && f->Bshift % 8 == 0;
-}
-
-uint8_t Eight(uint8_t v6) {
-  v6 &= 0x3F;
-  return static_cast<uint8_t>((v6 << 2) | (v6 >> 4));
 }
 
 // The window's size in pixels, which on a HiDPI desktop exceeds its size in points.
@@ -159,7 +156,6 @@ void Video::PlanAreas(const uint8_t* frame, const uint8_t* palette6, int out_w, 
   areas_.clear();
   if (full_) {
     areas_.push_back(scaler_.layout().dst);
-    ++full_presents_;
     return;
   }
   ChangedBands(frame, shown_frame_, &bands_);
@@ -201,9 +197,8 @@ bool Video::PresentToSurface(const uint8_t* frame, const uint8_t* palette6) {
   }
   PlanAreas(frame, palette6, surface->w, surface->h, canvas->format->format);
   if (full_) {
-    for (int i = 0; i < 256; ++i)
-      lut_[i] = SDL_MapRGB(canvas->format, Eight(palette6[i * 3]), Eight(palette6[i * 3 + 1]),
-                           Eight(palette6[i * 3 + 2]));
+    const SDL_PixelFormat* f = canvas->format;
+    PaletteToPixels(palette6, {f->Rshift, f->Gshift, f->Bshift, f->Amask}, lut_);
   }
   if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0) return false;
   DrawAreas(frame, {static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4, 0, 0},
@@ -234,7 +229,7 @@ void Video::PresentToTexture(const uint8_t* frame, const uint8_t* palette6) {
   }
   PlanAreas(frame, palette6, w, h, SDL_PIXELFORMAT_ARGB8888);
   if (full_) {
-    PaletteToArgb(palette6, lut_);
+    PaletteToPixels(palette6, kArgbPixels, lut_);
     areas_.assign(1, {0, 0, w, h});
   }
   // A locked texture's pixels are not its old contents: lock each area and write all of it.
@@ -254,8 +249,15 @@ void Video::PresentToTexture(const uint8_t* frame, const uint8_t* palette6) {
 }
 
 void Video::ToggleFullscreen() {
-  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  const bool full = flags & SDL_WINDOW_FULLSCREEN;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Back in a window, SDL takes it to be as large as the screen until a window manager says
+  // otherwise, and without one none does: the picture would be laid out for the screen and
+  // cropped, and that size kept. The window gets its own size again.
+  if (full && (flags & SDL_WINDOW_MAXIMIZED) == 0) {
+    SDL_SetWindowSize(window_, g_window_state.width, g_window_state.height);
+  }
   WindowChanged();
 }
 

@@ -45,9 +45,8 @@ class Video {
   // Shortest time between two presents: one refresh of the window's display.
   int64_t RefreshPeriodNs() const;
   SDL_Window* window() const { return window_; }
-  // Window pixels written by the presents so far, and how many presents redrew everything.
+  // Window pixels written by the presents so far.
   uint64_t pixels_drawn() const { return pixels_drawn_; }
-  uint64_t full_presents() const { return full_presents_; }
 
  private:
   Video() = default;
@@ -76,7 +75,6 @@ class Video {
   std::vector<PictureRect> areas_;
   std::vector<SDL_Rect> rects_;
   uint64_t pixels_drawn_ = 0;
-  uint64_t full_presents_ = 0;
   uint8_t shown_frame_[kScreenBytes] = {};
   uint8_t shown_palette_[kPaletteBytes] = {};
 };

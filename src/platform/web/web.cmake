@@ -27,8 +27,7 @@ target_include_directories(CLI11::CLI11 INTERFACE ${cli11_dir})
 set(vorbalix_web_link -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 
-set(web_data_files levels.dat colors.dat palette.dat title.dat menu.dat list.dat best.dat
-    help1.dat help2.dat help3.dat help4.dat help5.dat)
+set(web_data_files ${VORBALIX_SHIPPED_DATA})
 
 # vorbalix_web_program(<target>): the program as the page's vorbalix.js, vorbalix.wasm and
 # vorbalix.data (the data files, found at the install path the program looks in last), beside

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/colors.h"
 #include "platform/keys.h"
+#include "platform/pacer.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_keys.h"
 
@@ -46,40 +48,16 @@ constexpr int kFlagRepeat = 16;
 
 // How often a sound that is playing is topped up.
 constexpr double kAudioStepMs = 20;
-// A program that has fallen this far behind its clock (a slow frame) goes on from the present
-// rather than racing to catch up.
-constexpr double kMaxLagMs = 100;
+constexpr int64_t kNsPerMs = 1'000'000;
 
-// Virtual microseconds against the page's milliseconds: one anchor, both advancing at the same
-// rate, so that each wait ends at the page time of its virtual end and the work between waits
-// does not add up. Time the page spends hidden is taken out.
-class Pacer {
- public:
-  void Start(uint64_t virtual_us, double page_ms) {
-    anchor_us_ = virtual_us;
-    anchor_ms_ = page_ms;
-  }
-  void Shift(double ms) { anchor_ms_ += ms; }
-  double PageAt(uint64_t virtual_us) const {
-    return anchor_ms_ + (static_cast<double>(virtual_us) - static_cast<double>(anchor_us_)) / 1000;
-  }
-  // The page time of a wait's end that starts at virtual `now_us`, page time `page_ms`.
-  double Deadline(uint64_t now_us, uint64_t until_us, double page_ms) {
-    if (page_ms - PageAt(now_us) > kMaxLagMs) Start(now_us, page_ms);
-    return PageAt(until_us);
-  }
-  // The virtual time of page time `page_ms`, kept within [lo_us, hi_us].
-  uint64_t VirtualAt(double page_ms, uint64_t lo_us, uint64_t hi_us) const {
-    const double us = static_cast<double>(anchor_us_) + (page_ms - anchor_ms_) * 1000;
-    if (us <= static_cast<double>(lo_us)) return lo_us;
-    if (us >= static_cast<double>(hi_us)) return hi_us;
-    return static_cast<uint64_t>(us);
-  }
+// The page's clock (milliseconds with a fraction) in the pacer's nanoseconds.
+int64_t PageNs() {
+  return static_cast<int64_t>(emscripten_get_now() * kNsPerMs);
+}
 
- private:
-  uint64_t anchor_us_ = 0;
-  double anchor_ms_ = 0;
-};
+double ToMs(int64_t ns) {
+  return static_cast<double>(ns) / kNsPerMs;
+}
 
 class WebBackend final : public Backend {
  public:
@@ -110,22 +88,23 @@ class WebBackend final : public Backend {
 
 void WebBackend::StartClock(const Machine& machine) {
   if (clock_started_) return;
-  pacer_.Start(machine.now_us(), emscripten_get_now());
+  pacer_.Start(machine.now_us(), PageNs());
   clock_started_ = true;
 }
 
 uint64_t WebBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
   StartClock(machine);
-  pacer_.Deadline(machine.now_us(), until_us, emscripten_get_now());
+  pacer_.Deadline(machine.now_us(), until_us, PageNs());
   for (;;) {
     if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
     if (StopRequested()) return machine.now_us();
     Present(machine);
-    const double now = emscripten_get_now();
+    const int64_t now = PageNs();
     audio_.Fill(pacer_.VirtualAt(now, machine.now_us(), until_us));
-    const double deadline = pacer_.PageAt(until_us);
+    const int64_t deadline = pacer_.RealAt(until_us);
     if (now >= deadline) return until_us;
-    Sleep(audio_.active() ? std::min(deadline - now, kAudioStepMs) : deadline - now);
+    const double left_ms = ToMs(deadline - now);
+    Sleep(audio_.active() ? std::min(left_ms, kAudioStepMs) : left_ms);
   }
 }
 
@@ -135,8 +114,7 @@ uint64_t WebBackend::WaitForInput(Machine& machine) {
     if (Pump(machine, std::numeric_limits<uint64_t>::max()) || StopRequested())
       return machine.now_us();
     Present(machine);
-    audio_.Fill(pacer_.VirtualAt(emscripten_get_now(), machine.now_us(),
-                                 std::numeric_limits<uint64_t>::max()));
+    audio_.Fill(pacer_.VirtualAt(PageNs(), machine.now_us(), std::numeric_limits<uint64_t>::max()));
     Sleep(audio_.active() ? kAudioStepMs : -1);
   }
 }
@@ -146,7 +124,7 @@ void WebBackend::Sleep(double ms) {
   // A closing page ends the run as a closed window does, keeping a name being typed.
   if (hidden_ms < 0) RequestStop();
   // No virtual time passes while the page is hidden: the machine goes on where it was.
-  if (hidden_ms > 0) pacer_.Shift(hidden_ms);
+  if (hidden_ms > 0) pacer_.Shift(static_cast<int64_t>(hidden_ms * kNsPerMs));
 }
 
 // Takes every key the page has; true when a keystroke entered the buffer.
@@ -164,27 +142,14 @@ bool WebBackend::Pump(Machine& machine, uint64_t until_us) {
     keys_.Flush(outputs_);
   }
   if (outputs_.empty()) return false;
-  return Deliver(machine, pacer_.VirtualAt(emscripten_get_now(), machine.now_us(), until_us));
+  return Deliver(machine, pacer_.VirtualAt(PageNs(), machine.now_us(), until_us));
 }
 
+// F12 is left to the browser (its developer tools).
 bool WebBackend::Deliver(Machine& machine, uint64_t at_us) {
-  bool pushed = false;
-  for (const KeyOutput& out : outputs_) {
-    switch (out.action) {
-      case KeyAction::kKey:
-        pushed = machine.PushKey(out.key, at_us) || pushed;
-        break;
-      case KeyAction::kScrollLock:
-        machine.ToggleScrollLock(at_us);
-        break;
-      case KeyAction::kFullscreen:
-        vx_fullscreen();
-        break;
-      case KeyAction::kScreenshot:
-        break;  // F12 is left to the browser (its developer tools)
-    }
-  }
-  return pushed;
+  return DeliverKeys(outputs_, at_us, machine, [](KeyAction command) {
+           if (command == KeyAction::kFullscreen) vx_fullscreen();
+         }) > 0;
 }
 
 // Draws the screen through the palette when either changed since it was last drawn.
@@ -198,14 +163,7 @@ void WebBackend::Present(const Machine& machine) {
   std::memcpy(shown_, frame, kScreenBytes);
   const uint8_t* palette = machine.display_palette();
   uint32_t lut[256];
-  for (int i = 0; i < 256; ++i) {
-    uint32_t pixel = 0xFF000000u;  // opaque; red in the lowest byte, as the canvas lays it out
-    for (int c = 0; c < 3; ++c) {
-      const uint32_t v = palette[i * 3 + c] & 0x3F;
-      pixel |= ((v << 2) | (v >> 4)) << (8 * c);
-    }
-    lut[i] = pixel;
-  }
+  PaletteToPixels(palette, kRgbaBytes, lut);
   for (int i = 0; i < kScreenBytes; ++i) rgba_[i] = lut[frame[i]];
   vx_present(reinterpret_cast<const uint8_t*>(rgba_), static_cast<double>(machine.now_us()) / 1000);
 }
