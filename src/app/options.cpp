@@ -9,6 +9,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/hashing.h"
 #include "platform/platform.h"
 #include "platform/program_name.h"
 #include "platform/virtual_ms.h"
@@ -329,7 +330,8 @@ Now CurrentTime() {
 }
 
 bool KeepsReplays(const Options& options) {
-  return options.keep_replays && !options.no_replays;
+  // A page that the browser gives no digest (plain HTTP from another machine) keeps none.
+  return options.keep_replays && !options.no_replays && platform::Sha256Available();
 }
 
 platform::MachineOptions MachineOptionsFor(const Options& options, const platform::Script& script,
