@@ -53,6 +53,16 @@ function(vorbalix_web_program target)
   set_target_properties(bench_frames_count PROPERTIES SUFFIX .js EXCLUDE_FROM_ALL ON)
   target_link_options(bench_frames_count PRIVATE ${vorbalix_web_link} -sENVIRONMENT=node)
 
+  # The verifier as WebAssembly under node on the real files (tests/web/replays.test.js compares
+  # its answers with the native program's).
+  add_executable(vorbalix-verify ${PROJECT_SOURCE_DIR}/tests/web/verify_main.cpp)
+  target_link_libraries(vorbalix-verify PRIVATE vorbalix_replay vorbalix_warnings)
+  target_compile_definitions(vorbalix-verify PRIVATE VORBALIX_VERSION="${PROJECT_VERSION}")
+  set_target_properties(vorbalix-verify PROPERTIES SUFFIX .js)
+  target_link_options(vorbalix-verify PRIVATE ${vorbalix_web_link} -sENVIRONMENT=node -sNODERAWFS=1
+                      --js-library ${PROJECT_SOURCE_DIR}/tests/web/verify_files.js)
+  set_target_properties(vorbalix-verify PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/tests/web/verify_files.js)
+
   set(site_files index.html keys.html page.css)
   set(outputs)
   foreach(name ${site_files})

@@ -13,8 +13,10 @@ EM_ASYNC_JS(void, vx_sha256, (const uint8_t* data, size_t size, uint8_t* out), {
   const digest = await crypto.subtle.digest('SHA-256', HEAPU8.slice(data, data + size));
   HEAPU8.set(new Uint8Array(digest), out);  // HEAPU8 anew: the memory may have grown meanwhile
 });
-EM_JS(int, vx_sha256_available, (),
-      { return typeof crypto != = 'undefined' && crypto.subtle && crypto.subtle.digest ? 1 : 0; });
+EM_JS(int, vx_sha256_available, (), {
+  if (typeof crypto == 'undefined' || !crypto.subtle) return 0;
+  return 1;
+});
 
 namespace platform {
 namespace {
