@@ -9,6 +9,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "app/gamedir.h"
 #include "app/settings.h"
@@ -106,6 +108,30 @@ void RememberTheWindow(const Options& options, const std::filesystem::path& sett
 }
 
 #ifdef VORBALIX_HAVE_REPLAYS
+// The window (or the page) that shows a watched replay; none in a build without one. The run
+// before `kept_start_us` (the kept game's start) goes unseen at full speed.
+std::function<std::unique_ptr<platform::Backend>()> WatchingBackend(const Options& options,
+                                                                    uint64_t kept_start_us) {
+#if defined(VORBALIX_HAVE_SDL)
+  platform::sdl::Options window = WindowOptions(options, {});
+  window.watching = true;
+  window.unseen_until_us = kept_start_us;
+  window.replay = true;
+  window.title = "Vorbalix: повтор";
+  window.lost_display = nullptr;
+  return [window] { return platform::sdl::MakeBackend(window); };
+#elif defined(VORBALIX_HAVE_WEB)
+  platform::web::Options page{options.volume, options.speaker == "raw"};
+  page.watching = true;
+  page.unseen_until_us = kept_start_us;
+  return [page] { return platform::web::MakeBackend(page); };
+#else
+  (void)options;
+  (void)kept_start_us;
+  return nullptr;
+#endif
+}
+
 // --watch FILE: the replay played in the window, in a scratch directory as the verifier plays it.
 int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
   std::string bytes;
@@ -122,17 +148,16 @@ int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
                  options.watch.c_str(), refusal.reason.c_str());
     return kBadUsage;
   }
-#ifdef VORBALIX_HAVE_SDL
-  platform::sdl::Options window = WindowOptions(options, {});
-  window.watching = true;
-  window.unseen_until_us = read.checks.back().start_us;
-  window.replay = true;
-  window.title = "Vorbalix: повтор";
-  window.lost_display = nullptr;
+  const std::function<std::unique_ptr<platform::Backend>()> backend =
+      WatchingBackend(options, read.checks.back().start_us);
+  if (!backend) {
+    std::fputs((platform::MessagePrefix() + "this build has no window (it was built without SDL)\n")
+                   .c_str(),
+               stderr);
+    return kBadUsage;
+  }
   // Watched to the replay's own end, past its last check.
-  replay::Verifier verifier({VORBALIX_VERSION, data_dir,
-                             [&window] { return platform::sdl::MakeBackend(window); },
-                             /*play_to_end=*/true});
+  replay::Verifier verifier({VORBALIX_VERSION, data_dir, backend, /*play_to_end=*/true});
   const replay::Verdict verdict = verifier.Verify(bytes);
   // --screenshot: the screen the showing ended on.
   if (!options.screenshot.empty() &&
@@ -148,13 +173,6 @@ int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
                                      : verdict.error.c_str());
   }
   return verdict.status;
-#else
-  (void)data_dir;
-  std::fputs(
-      (platform::MessagePrefix() + "this build has no window (it was built without SDL)\n").c_str(),
-      stderr);
-  return kBadUsage;
-#endif
 }
 
 // --verify, --verify-stream and --watch: the replay tools, which never touch the player's files.

@@ -9,7 +9,8 @@ set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 vorbalix_library(vorbalix_platform_web
   ${web_dir}/web_backend.cpp
   ${web_dir}/web_audio.cpp
-  ${web_dir}/web_keys.cpp)
+  ${web_dir}/web_keys.cpp
+  ${web_dir}/web_watch.cpp)
 target_link_libraries(vorbalix_platform_web PUBLIC vorbalix_platform)
 
 # CLI11 is header-only: its headers from the host, through a folder that holds nothing else, so
@@ -42,9 +43,10 @@ function(vorbalix_web_program target)
     list(APPEND data_paths ${VORBALIX_WEB_DATA}/${name})
   endforeach()
   set_target_properties(${target} PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VORBALIX_WEB_SITE}
-                        LINK_DEPENDS "${web_dir}/page.js;${web_dir}/web_files.js;${data_paths}")
+                        LINK_DEPENDS "${web_dir}/page.js;${web_dir}/replays.js;${web_dir}/web_files.js;${data_paths}")
   target_link_options(${target} PRIVATE ${vorbalix_web_link} -sENVIRONMENT=web -lidbfs.js
                       -sFORCE_FILESYSTEM=1 --pre-js ${web_dir}/page.js
+                      "SHELL:--pre-js ${web_dir}/replays.js"
                       --js-library ${web_dir}/web_files.js ${preload})
 
   # The game frames of bench/frames_main.cpp as WebAssembly under node (bench/web.sh).
@@ -63,7 +65,7 @@ function(vorbalix_web_program target)
                       --js-library ${PROJECT_SOURCE_DIR}/tests/web/verify_files.js)
   set_target_properties(vorbalix-verify PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/tests/web/verify_files.js)
 
-  set(site_files index.html keys.html page.css)
+  set(site_files index.html keys.html page.css replays.css)
   set(outputs)
   foreach(name ${site_files})
     add_custom_command(OUTPUT ${VORBALIX_WEB_SITE}/${name}

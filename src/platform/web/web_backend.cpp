@@ -16,6 +16,7 @@
 #include "platform/pacer.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_keys.h"
+#include "platform/web/web_watch.h"
 
 // Sleeps `ms` milliseconds (forever when negative) or until the page has input; a hidden page
 // sleeps on until it is shown again. Returns how long the page was hidden meanwhile, or -1 when
@@ -61,11 +62,14 @@ double ToMs(int64_t ns) {
 
 class WebBackend final : public Backend {
  public:
-  explicit WebBackend(const Options& options) : audio_(options.volume, options.raw_speaker) {}
+  explicit WebBackend(const Options& options)
+      : options_(options), audio_(options.volume, options.raw_speaker) {}
 
   uint64_t Wait(Machine& machine, uint64_t until_us, bool stop_on_key) override;
   uint64_t WaitForInput(Machine& machine) override;
-  void SpeakerChanged(uint64_t at_us, uint32_t hz) override { audio_.Changed(at_us, hz); }
+  void SpeakerChanged(uint64_t at_us, uint32_t hz) override {
+    if (!options_.watching || viewer_.Heard()) audio_.Changed(at_us, hz);
+  }
   void StatusChanged(const std::string& text) override { vx_show_status(text.c_str()); }
 
  private:
@@ -74,7 +78,10 @@ class WebBackend final : public Backend {
   bool Deliver(Machine& machine, uint64_t at_us);
   void Present(const Machine& machine);
   void Sleep(double ms);
+  void FollowViewer(Machine& machine, uint64_t until_us);
 
+  Options options_;
+  Viewer viewer_;
   Pacer pacer_;
   bool clock_started_ = false;
   KeyTranslator keys_;
@@ -93,11 +100,13 @@ void WebBackend::StartClock(const Machine& machine) {
 }
 
 uint64_t WebBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
+  if (options_.watching && viewer_.Unseen(until_us, options_.unseen_until_us)) return until_us;
   StartClock(machine);
   pacer_.Deadline(machine.now_us(), until_us, PageNs());
   for (;;) {
     if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
     if (StopRequested()) return machine.now_us();
+    FollowViewer(machine, until_us);
     Present(machine);
     const int64_t now = PageNs();
     audio_.Fill(pacer_.VirtualAt(now, machine.now_us(), until_us));
@@ -127,6 +136,22 @@ void WebBackend::Sleep(double ms) {
   if (hidden_ms > 0) pacer_.Shift(static_cast<int64_t>(hidden_ms * kNsPerMs));
 }
 
+// Watching: the viewer's pause holds the machine where it is (as a hidden page does), a new
+// speed paces it from now on, the end stops the run. A tone playing ends at every change.
+void WebBackend::FollowViewer(Machine& machine, uint64_t until_us) {
+  if (!options_.watching || !viewer_.Changed()) return;
+  audio_.Changed(machine.now_us(), 0);
+  const uint64_t at_us = pacer_.VirtualAt(PageNs(), machine.now_us(), until_us);
+  while (viewer_.Paused() && !StopRequested()) {
+    Present(machine);
+    Sleep(kViewerPollMs);
+    viewer_.Changed();
+  }
+  pacer_.Start(at_us, PageNs());
+  pacer_.SetSpeed(viewer_.speed(), PageNs());
+  if (viewer_.Ended()) RequestStop();
+}
+
 // Takes every key the page has; true when a keystroke entered the buffer.
 bool WebBackend::Pump(Machine& machine, uint64_t until_us) {
   outputs_.clear();
@@ -147,6 +172,7 @@ bool WebBackend::Pump(Machine& machine, uint64_t until_us) {
 
 // F12 is left to the browser (its developer tools).
 bool WebBackend::Deliver(Machine& machine, uint64_t at_us) {
+  if (options_.watching) return false;  // the viewer's keys are the page's (web_watch.h)
   return DeliverKeys(outputs_, at_us, machine, [](KeyAction command) {
            if (command == KeyAction::kFullscreen) vx_fullscreen();
          }) > 0;
