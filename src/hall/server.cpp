@@ -191,7 +191,8 @@ void Server::Routes() {
   Api();
   Pages();
   if (!settings_.site.empty()) {
-    http_->set_mount_point("/", settings_.site.string());
+    // The mark by which the page knows that a hall serves it (and offers to send its games).
+    http_->set_mount_point("/", settings_.site.string(), {{"X-Vorbalix-Hall", "1"}});
   } else {
     http_->Get("/",
                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hall"); });
