@@ -119,17 +119,22 @@ async function heroSteps(page, key, axis, sign) {
   }, `the hero moving ${key}`);
 }
 
+// Waits until the level's count-down is over: the hero sets off from his start.
+async function heroSetsOff(page) {
+  const start = await t.waitForPicture(page, (p) => t.centreOf(p, heroColours) !== null, 'the hero');
+  const from = t.centreOf(start, heroColours);
+  await t.waitForPicture(page, (p) => {
+    const at = t.centreOf(p, heroColours);
+    return at !== null && Math.abs(at.x - from.x) + Math.abs(at.y - from.y) > 1;
+  }, 'the hero setting off');
+}
+
 // A short game on the page: from the title a new game, a few dots eaten, abandoned (Esc, yes),
 // and `name` typed into the table.
 async function playShortGame(page, name) {
   await page.keyboard.press('Space');
   await page.keyboard.press('Enter');
-  const start = await t.waitForPicture(page, (p) => t.centreOf(p, heroColours) !== null, 'the hero');
-  const from = t.centreOf(start, heroColours);
-  await t.waitForPicture(page, (p) => {  // the count-down is over once the hero sets off
-    const at = t.centreOf(p, heroColours);
-    return at !== null && Math.abs(at.x - from.x) + Math.abs(at.y - from.y) > 1;
-  }, 'the hero setting off');
+  await heroSetsOff(page);
   await heroSteps(page, 'ArrowLeft', 'x', -1);
   const playing = await t.picture(page);
   await page.keyboard.press('Escape');
@@ -249,6 +254,10 @@ describe('the page', () => {
     await page.waitForFunction(() => window.vorbalix.frames > 0);
     const state = () => page.locator('#viewer-state').textContent();
     assert.equal(await state(), 'Повтор ×1');
+    // In play, keys that would steer the hero or pause the game: none reaches the game, or it
+    // would play something else than its replay.
+    await heroSetsOff(page);
+    for (const key of ['ArrowUp', 'ArrowDown', 'KeyP', 'Enter']) await page.keyboard.press(key);
     // Space pauses: the picture stands.
     await page.keyboard.press('Space');
     assert.equal(await state(), 'Пауза');
@@ -265,8 +274,6 @@ describe('the page', () => {
     await page.click('#viewer-faster');
     await page.click('#viewer-faster');
     assert.equal(await state(), 'Повтор ×8');
-    // The cursor keys and Space went to the viewer: had the game seen them, it would have
-    // played something else than its replay.
     await watchedToTheEnd(page, replay);
     await page.waitForFunction(() => document.getElementById('viewer-state').textContent === 'Повтор окончен');
     assert.deepEqual(page.errors, []);
