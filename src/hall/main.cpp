@@ -96,6 +96,7 @@ int Serve(const hall::HallOptions& o) {
   server_settings.site = o.site ? fs::path(*o.site) : DefaultSite(exe);
   server_settings.submissions_per_second = o.rate;
   server_settings.submission_burst = o.burst;
+  server_settings.trusted_proxies = o.trusted_proxies;
   hall::PoolSettings pool_settings;
   pool_settings.program = o.verifier ? fs::path(*o.verifier) : exe.parent_path() / "vorbalix";
   if (access(pool_settings.program.c_str(), X_OK) != 0) {
