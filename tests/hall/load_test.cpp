@@ -48,13 +48,13 @@ TEST(HallFlood, OneAddressIsSlowedBeforeTheVerifiersAndReadsStayFast) {
   EXPECT_LT(read_ms[18], 150.0) << "reads waited behind the verifiers";
 }
 
-// Submits replays[*next...] one after another to `hall` until it is gone, moving *next on; the
-// shas it was told were entered.
+// Submits the replays from `next` on, one after another, to `hall` until it is gone; the shas it
+// was told were entered.
 std::vector<std::string> SubmitStream(HallProcess& hall, const std::vector<std::string>& replays,
-                                      size_t* next) {
+                                      std::atomic<size_t>& next) {
   std::vector<std::string> entered;
-  for (; *next < replays.size(); ++*next) {
-    const std::string& replay = replays[*next];
+  for (size_t k = next++; k < replays.size(); k = next++) {
+    const std::string& replay = replays[k];
     const httplib::Result result = hall.Client().Post("/api/replays", replay, "text/plain");
     if (!result) break;  // the hall is gone
     if (result->status == 201 || result->status == 200)
@@ -85,16 +85,23 @@ TEST_P(HallCrash, KillNineKeepsEveryAcceptedEntryOnce) {
   std::mt19937 random(2027);
   const std::vector<std::string> replays = PlayedReplays(300, 1000);
   std::vector<std::string> entered;
+  std::mutex entered_lock;
   HallProcess hall;
-  size_t next = 0;
+  std::atomic<size_t> next{0};
   for (int round = 0; round < 6 && next < replays.size(); ++round) {
     ASSERT_TRUE(hall.Start(database, {"--burst", "100000", "--rate", "100000"})) << hall.Log();
-    std::thread stream([&] {
-      for (const std::string& sha : SubmitStream(hall, replays, &next)) entered.push_back(sha);
-    });
+    // Four clients at once, so that submissions are committed together and killed together.
+    std::vector<std::thread> streams;
+    for (int client = 0; client < 4; ++client) {
+      streams.emplace_back([&] {
+        const std::vector<std::string> mine = SubmitStream(hall, replays, next);
+        const std::lock_guard guard(entered_lock);
+        entered.insert(entered.end(), mine.begin(), mine.end());
+      });
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 250));
     hall.Kill(SIGKILL);
-    stream.join();
+    for (std::thread& stream : streams) stream.join();
   }
   ASSERT_TRUE(hall.Start(database)) << hall.Log();
   const std::vector<json> table = WholeTable(hall);
