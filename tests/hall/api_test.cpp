@@ -285,6 +285,35 @@ TEST_P(HallApi, SendPrintsTheRankAndTheAddress) {
   EXPECT_EQ(WEXITSTATUS(std::system(nowhere.c_str())), 2);
 }
 
+// A verifier gone bad cannot read the hall's files: the database, its directory, the system's
+// secrets; what it may read is the game's own program and data.
+TEST(HallIsolation, AVerifierCannotOpenTheDatabase) {
+  const fs::path dir = FreshDir("isolation");
+  const fs::path database = dir / "hall.sqlite";
+  HallProcess hall;
+  ASSERT_TRUE(hall.Start(database.string(), {"--verifier", VORBALIX_TEST_VERIFIER})) << hall.Log();
+  if (hall.Log().find("without Landlock") != std::string::npos && geteuid() != 0) {
+    GTEST_SKIP() << "no Landlock on this kernel, and not root: workers run as the hall's user";
+  }
+  const std::string made = PlayedReplay(Game{5});
+  ASSERT_EQ(hall.Client().Post("/api/replays", made, "text/plain")->status, 201);
+  for (const fs::path& path : {database, dir, fs::path("/etc/shadow"),
+                               fs::path(VORBALIX_BINARY_DIR) / "data" / "levels.dat"}) {
+    SCOPED_TRACE(path.string());
+    const httplib::Result result = hall.Client().Post(
+        "/api/replays", Misbehaving(made, "open " + path.string()), "text/plain");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 422);
+  }
+  const std::string log = hall.Log();
+  EXPECT_NE(log.find("refused " + database.string()), std::string::npos) << log;
+  EXPECT_NE(log.find("refused " + dir.string()), std::string::npos) << log;
+  EXPECT_NE(log.find("refused /etc/shadow"), std::string::npos) << log;
+  EXPECT_NE(log.find("opened " + (fs::path(VORBALIX_BINARY_DIR) / "data").string()),
+            std::string::npos)
+      << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, HallApi, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 

@@ -1,8 +1,11 @@
 // TEST-ONLY misbehaving verifier: the real `vorbalix --verify-stream` behind a wrapper that can
 // hang, crash, answer garbage or be slow, for the tests of the hall's pool and limits. A frame
 // holding the comment line "# standin: hang", "# standin: crash", "# standin: garbage" or
-// "# standin: slow MS" is answered so; every other frame, and a slow one after its wait, goes to
-// the real verifier and its answer comes back unchanged: nothing about proof is decided here.
+// "# standin: slow MS" is answered so, "# standin: open PATH" answers whether PATH could be opened
+// for reading (a verifier that went bad looking for the hall's files); every other frame, and a
+// slow one after its wait, goes to the real verifier and its answer comes back unchanged: nothing
+// about proof is decided here.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +78,11 @@ int main(int argc, char** argv) {
     if (marker == "crash") std::abort();
     if (marker == "garbage") {
       std::cout << "this is not JSON {" << std::endl;
+      continue;
+    }
+    if (marker.starts_with("open ")) {
+      const int fd = open(marker.c_str() + 5, O_RDONLY);
+      std::cout << (fd >= 0 ? "opened " : "refused ") << marker.substr(5) << std::endl;
       continue;
     }
     if (marker.starts_with("slow ")) {
