@@ -296,7 +296,9 @@ TEST(HallIsolation, AVerifierCannotOpenTheDatabase) {
     GTEST_SKIP() << "no Landlock on this kernel, and not root: workers run as the hall's user";
   }
   const std::string made = PlayedReplay(Game{5});
-  ASSERT_EQ(hall.Client().Post("/api/replays", made, "text/plain")->status, 201);
+  const httplib::Result plain = hall.Client().Post("/api/replays", made, "text/plain");
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(plain->status, 201) << plain->body;
   for (const fs::path& path : {database, dir, fs::path("/etc/shadow"),
                                fs::path(VORBALIX_BINARY_DIR) / "data" / "levels.dat"}) {
     SCOPED_TRACE(path.string());
