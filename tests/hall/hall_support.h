@@ -83,7 +83,10 @@ inline std::string PlayedReplay(const Game& game) {
   static std::atomic<int> runs{0};
   const fs::path dir = FreshDir("game_" + std::to_string(getpid()) + "_" + std::to_string(++runs));
   for (const auto& file : fs::directory_iterator(fs::path(VORBALIX_BINARY_DIR) / "data")) {
-    if (file.path().extension() == ".dat") fs::copy_file(file.path(), dir / file.path().filename());
+    if (file.path().extension() == ".dat") {
+      fs::copy_file(file.path(), dir / file.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
   }
   if (game.other_colors) {
     std::string colors = ReadFile(dir / "colors.dat");
@@ -103,7 +106,8 @@ inline std::string PlayedReplay(const Game& game) {
     }
     if (!newest.empty()) replay = ReadFile(newest);
   }
-  fs::remove_all(dir);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
   return replay;
 }
 
