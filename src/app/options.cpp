@@ -3,12 +3,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <utility>
 
+#include "platform/parse_int.h"
 #include "platform/platform.h"
 #include "platform/program_name.h"
 #include "platform/virtual_ms.h"
@@ -19,11 +19,9 @@ namespace {
 constexpr uint64_t kDefaultRunAfterScriptMs = 600'000;
 
 std::optional<uint64_t> Decimal(const std::string& text, uint64_t low, uint64_t high) {
-  uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < low || value > high) return std::nullopt;
-  return value;
+  const platform::ParsedInt<uint64_t> value = platform::ParseInt(std::string_view(text), low, high);
+  if (!value) return std::nullopt;
+  return value.value;
 }
 
 CLI::Validator DecimalIn(uint64_t low, uint64_t high) {

@@ -2,7 +2,6 @@
 #include "app/settings.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +10,7 @@
 
 #include "app/gamedir.h"
 #include "platform/files.h"
+#include "platform/parse_int.h"
 #include "platform/program_name.h"
 
 namespace vorbalix::app {
@@ -32,12 +32,9 @@ struct Setting {
 };
 
 bool Whole(std::string_view text, int low, int high, int* value) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return false;
-  if (v < low || v > high) return false;
-  *value = v;
-  return true;
+  const platform::ParsedInt<int> parsed = platform::ParseInt(text, low, high);
+  if (parsed) *value = parsed.value;
+  return static_cast<bool>(parsed);
 }
 
 std::string Shown(const std::string& value) {

@@ -2,8 +2,9 @@
 #include "hall/options.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cstdio>
+
+#include "platform/parse_int.h"
 
 namespace vorbalix::hall {
 namespace {
@@ -94,14 +95,11 @@ bool SplitListen(const std::string& listen, std::string* host, int* port) {
   std::string name = listen.substr(0, colon);
   if (name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   const std::string digits = listen.substr(colon + 1);
-  int value = -1;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value < 0 ||
-      value > 65535 || name.empty()) {
-    return false;
-  }
+  const platform::ParsedInt<int> port_number =
+      platform::ParseInt(std::string_view(digits), 0, 65535);
+  if (!port_number || name.empty()) return false;
   *host = name;
-  *port = value;
+  *port = port_number.value;
   return true;
 }
 
