@@ -13,8 +13,9 @@ cmake --build "$build" --target vorbalix-hall bench_hall hall_standin_verifier v
 hall_exe=$build/src/vorbalix-hall
 bench=$build/bench/bench_hall
 verifier=$build/tests/hall_standin_verifier
-export BENCH_LEVELS_SHA=$(sha256sum "$build/data/levels.dat" | cut -d' ' -f1)
-export BENCH_COLORS_SHA=$(sha256sum "$build/data/colors.dat" | cut -d' ' -f1)
+BENCH_LEVELS_SHA=$(sha256sum "$build/data/levels.dat" | cut -d' ' -f1)
+BENCH_COLORS_SHA=$(sha256sum "$build/data/colors.dat" | cut -d' ' -f1)
+export BENCH_LEVELS_SHA BENCH_COLORS_SHA
 tmp=$(mktemp -d /tmp/vorbalix-hall-bench.XXXXXX)
 chmod 755 "$tmp"  # PostgreSQL runs as nobody inside it
 hall=""
