@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Static checks of the game's own code: the format (.clang-format), the order of the libraries
-# (src/layers.txt), shellcheck over every shell script, clang-tidy (checks in .clang-tidy) and
-# cppcheck over src/ and tools/, the SDL backend included, and a build of everything (game,
-# tools, tests, benchmarks) with warnings as errors, by GCC and by Clang. Exits non-zero on any
-# finding.
+# (src/layers.txt), shellcheck over every shell script, eslint over the page's JavaScript,
+# clang-tidy (checks in .clang-tidy) and cppcheck over src/ and tools/, the SDL backend included,
+# and a build of everything (game, tools, tests, benchmarks) with warnings as errors, by GCC and
+# by Clang. Exits non-zero on any finding.
 #   tools/static-checks.sh            configure build-static/ and run them all
-# Needs the build's packages (see build.sh) and the Debian packages clang-tidy-14, shellcheck and
-# cppcheck; run as root, it installs them when they are missing.
+# Needs the build's packages (see build.sh) and the Debian packages clang-tidy-14, cppcheck, npm
+# and shellcheck (eslint comes from the npm registry, locked); run as root, it installs the
+# Debian ones when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,6 +20,7 @@ install_missing() {
   command -v cppcheck >/dev/null || missing+=(cppcheck)
   command -v clang-format >/dev/null || missing+=(clang-format)
   command -v shellcheck >/dev/null || missing+=(shellcheck)
+  command -v npm >/dev/null || missing+=(npm)
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "static-checks: missing ${missing[*]} (apt-get install ${missing[*]})" >&2
@@ -124,12 +126,27 @@ run_shellcheck() {
   return "$status"
 }
 
+# The page's JavaScript, its benchmark and its browser tests through eslint, installed from the
+# lock file of tools/lint/ (tools/lint/eslint.config.js says which rules and why).
+run_eslint() {
+  local status=0
+  (cd tools/lint && npm ci --no-audit --no-fund --silent) || {
+    echo "eslint: cannot install it from tools/lint/package-lock.json" >&2
+    return 2
+  }
+  tools/lint/node_modules/.bin/eslint --config tools/lint/eslint.config.js \
+    src/platform/web/*.js bench/*.js tests/web/*.js || status=$?
+  [ "$status" -eq 0 ] && echo "eslint: no errors" || echo "eslint: errors in the files above"
+  return "$status"
+}
+
 install_missing
 configure
 failed=0
 run_format || failed=1
 bash tools/check-layers.sh src || failed=1
 run_shellcheck || failed=1
+run_eslint || failed=1
 run_clang_tidy || failed=1
 run_cppcheck || failed=1
 run_werror gcc || failed=1
