@@ -28,7 +28,7 @@ int Fail(const std::string& message, int status = kFailed) {
 // The game page beside the program: the web build of the clone (build/web/site next to
 // build/release/src/), else the installed one beside the data.
 fs::path DefaultSite(const fs::path& exe) {
-  const fs::path clone = exe.parent_path().parent_path().parent_path() / "web" / "site";
+  fs::path clone = exe.parent_path().parent_path().parent_path() / "web" / "site";
   if (fs::exists(clone / "index.html")) return clone;
   for (const fs::path& data : app::DataDirsFor(exe)) {
     if (fs::exists(data / "site" / "index.html")) return data / "site";

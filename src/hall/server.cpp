@@ -177,7 +177,7 @@ void Server::Routes() {
   http_->set_error_handler(json_errors);
   // A fault inside a handler is the hall's; it answers 503 and keeps serving.
   http_->set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
+      [](const httplib::Request&, httplib::Response& res, const std::exception_ptr& failure) {
         std::string what = "unknown";
         try {
           std::rethrow_exception(failure);

@@ -59,7 +59,11 @@ void Limit(int resource, uint64_t value) {
   close_range(3, ~0U, 0);
   if (chdir(dir) != 0) _exit(127);
   Limit(RLIMIT_CPU, settings.cpu_seconds);
+#ifndef VORBALIX_SANITIZED
+  // A sanitized build maps terabytes of shadow memory at start: it cannot live under a limit of
+  // address space, and is only ever a test build.
   Limit(RLIMIT_AS, settings.memory_bytes);
+#endif
   Limit(RLIMIT_FSIZE, settings.file_bytes);
   Limit(RLIMIT_NOFILE, 64);
   Limit(RLIMIT_CORE, 0);
