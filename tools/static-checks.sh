@@ -134,7 +134,7 @@ run_eslint() {
     echo "eslint: cannot install it from tools/lint/package-lock.json" >&2
     return 2
   }
-  tools/lint/node_modules/.bin/eslint --config tools/lint/eslint.config.js \
+  tools/lint/node_modules/.bin/eslint --config tools/lint/eslint.config.js --no-warn-ignored \
     src/platform/web/*.js bench/*.js tests/web/*.js || status=$?
   [ "$status" -eq 0 ] && echo "eslint: no errors" || echo "eslint: errors in the files above"
   return "$status"

@@ -6,6 +6,9 @@ const js = require('@eslint/js');
 const globals = require('globals');
 
 module.exports = [
+  // An Emscripten JS library: its {{{ }}} macros are filled in by Emscripten before it is
+  // JavaScript, so it is not JavaScript yet.
+  { ignores: ['src/platform/web/web_files.js'] },
   js.configs.recommended,
   {
     // The page: a script put in front of the program by Emscripten (--pre-js), which gives it
@@ -26,7 +29,7 @@ module.exports = [
     },
     rules: {
       // VX is read by the program's own JavaScript (EM_JS). Unused variables only warn here while
-      // the page is being reworked (two unused catch bindings, `catch (e)`): make this an error
+      // the page is being reworked (unused catch bindings, `catch (e)`): make this an error
       // again once they are gone.
       'no-unused-vars': ['warn', { varsIgnorePattern: '^VX$' }],
     },
@@ -34,11 +37,12 @@ module.exports = [
   {
     // The benchmark and the tests: node programs driving the page in chromium.
     files: ['bench/*.js', 'tests/web/*.js'],
-    // The functions they hand to the page (page.evaluate) run there, with the browser's globals.
+    // The functions they hand to the page (page.evaluate) run there, with the browser's globals
+    // and the program's file system.
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'commonjs',
-      globals: { ...globals.node, ...globals.browser },
+      globals: { ...globals.node, ...globals.browser, FS: 'readonly' },
     },
   },
 ];
