@@ -48,7 +48,7 @@ else:
         print(f"@{ms} {random.choice(ways)}")
     print("@720500 Esc\n@721000 Enter\n@724000 Enter")
 PY
-  (cd "$dir" && HOME=$dir XDG_DATA_HOME= XDG_CONFIG_HOME= "$game" --headless --dir . \
+  (cd "$dir" && HOME=$dir XDG_DATA_HOME='' XDG_CONFIG_HOME='' "$game" --headless --dir . \
     --script play.txt >/dev/null 2>&1)
   mkdir -p "$tmp/$2"
   for f in "$dir"/replays/*; do [ -f "$f" ] && cp "$f" "$tmp/$2/$1.replay"; done
@@ -63,7 +63,7 @@ longest=$(for f in "$tmp"/long/*; do
   echo "$(sed -n 's/^check .* frames \([0-9]*\) .*/\1/p' "$f" | tail -1) $f"; done | sort -n | tail -1)
 cp "${longest#* }" "$tmp/typical/"
 frames=${longest%% *}
-echo "replays: $(ls "$tmp/short" | wc -l) short games; the longest of 20 random games: $frames frames ($(awk "BEGIN {printf \"%.1f\", $frames * 18 / 60000}") minutes of 18 ms frames), $(wc -c <"$tmp"/typical/*) bytes"
+echo "replays: $(find "$tmp/short" -type f | wc -l) short games; the longest of 20 random games: $frames frames ($(awk "BEGIN {printf \"%.1f\", $frames * 18 / 60000}") minutes of 18 ms frames), $(wc -c <"$tmp"/typical/*) bytes"
 
 start_hall() { # DATABASE [WORKERS]
   "$hall_exe" --listen 127.0.0.1:0 --database "$1" --site "$tmp/site" \

@@ -6,7 +6,6 @@
 # Prints the figures as rows of the README's table. A benchmark measures; it never fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-native=$root/build/release/src/vorbalix
 web=$root/build/web
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 cmake --build "$web" --target vorbalix_site >/dev/null || exit 1

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Static checks of the game's own code: the format (.clang-format), the order of the libraries
-# (src/layers.txt), clang-tidy (checks in .clang-tidy) and cppcheck over src/ and tools/, the SDL
-# backend included, and a build of everything (game, tools, tests, benchmarks) with warnings as
-# errors, by GCC and by Clang. Exits non-zero on any finding.
+# (src/layers.txt), shellcheck over every shell script, eslint over the page's JavaScript,
+# clang-tidy (checks in .clang-tidy) and cppcheck over src/ and tools/, the SDL backend included,
+# and a build of everything (game, tools, tests, benchmarks) with warnings as errors, by GCC and
+# by Clang. Exits non-zero on any finding.
 #   tools/static-checks.sh            configure build-static/ and run them all
-# Needs the build's packages (see build.sh) and the Debian packages clang-tidy-14 and cppcheck;
-# run as root, it installs those two when they are missing.
+# Needs the build's packages (see build.sh) and the Debian packages clang-tidy-14, cppcheck, npm
+# and shellcheck (eslint comes from the npm registry, locked); run as root, it installs the
+# Debian ones when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,6 +19,8 @@ install_missing() {
   command -v clang-tidy-14 >/dev/null || missing+=(clang-tidy-14)
   command -v cppcheck >/dev/null || missing+=(cppcheck)
   command -v clang-format >/dev/null || missing+=(clang-format)
+  command -v shellcheck >/dev/null || missing+=(shellcheck)
+  command -v npm >/dev/null || missing+=(npm)
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "static-checks: missing ${missing[*]} (apt-get install ${missing[*]})" >&2
@@ -107,11 +111,42 @@ run_format() {
   return "$status"
 }
 
+# Every shell script of the repository (by name or by its #! line) through shellcheck.
+run_shellcheck() {
+  local scripts=() file status=0
+  while IFS= read -r file; do
+    case $file in
+    *.sh) scripts+=("$file") ;;
+    *) head -n 1 "$file" 2>/dev/null | grep -qE '^#!.*\b(ba|da)?sh\b' && scripts+=("$file") ;;
+    esac
+  done < <(git ls-files)
+  shellcheck "${scripts[@]}" || status=$?
+  [ "$status" -eq 0 ] && echo "shellcheck: ${#scripts[@]} scripts clean" ||
+    echo "shellcheck: findings in the scripts above"
+  return "$status"
+}
+
+# The page's JavaScript, its benchmark and its browser tests through eslint, installed from the
+# lock file of tools/lint/ (tools/lint/eslint.config.js says which rules and why).
+run_eslint() {
+  local status=0
+  (cd tools/lint && npm ci --no-audit --no-fund --silent) || {
+    echo "eslint: cannot install it from tools/lint/package-lock.json" >&2
+    return 2
+  }
+  tools/lint/node_modules/.bin/eslint --config tools/lint/eslint.config.js --no-warn-ignored \
+    src/platform/web/*.js bench/*.js tests/web/*.js || status=$?
+  [ "$status" -eq 0 ] && echo "eslint: no errors" || echo "eslint: errors in the files above"
+  return "$status"
+}
+
 install_missing
 configure
 failed=0
 run_format || failed=1
 bash tools/check-layers.sh src || failed=1
+run_shellcheck || failed=1
+run_eslint || failed=1
 run_clang_tidy || failed=1
 run_cppcheck || failed=1
 run_werror gcc || failed=1

@@ -59,11 +59,11 @@ platform::sdl::Options WindowOptions(const Options& options,
   window.pause_when_away = options.pause_when_away;
   window.gamepad = options.gamepad;
   window.aspect =
-      options.aspect == "1:1" ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3;
-  window.filter =
-      options.filter == "nearest" ? platform::sdl::Filter::kNearest : platform::sdl::Filter::kSharp;
+      options.aspect == Aspect::k1x1 ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3;
+  window.filter = options.filter == Filter::kNearest ? platform::sdl::Filter::kNearest
+                                                     : platform::sdl::Filter::kSharp;
   window.volume = options.volume;
-  window.raw_speaker = options.speaker == "raw";
+  window.raw_speaker = options.speaker == Speaker::kRaw;
   window.replay = !options.script.empty();
   window.pointer = options.pointer;
   window.title = options.window_title;
@@ -186,7 +186,7 @@ bool InstallMachineFor(const Options& options, platform::Script script, const No
     backend = platform::headless::MakeBackend();
   } else {
 #if defined(VORBALIX_HAVE_WEB)
-    backend = platform::web::MakeBackend({options.volume, options.speaker == "raw"});
+    backend = platform::web::MakeBackend({options.volume, options.speaker == Speaker::kRaw});
 #elif defined(VORBALIX_HAVE_SDL)
     backend = platform::sdl::MakeBackend(WindowOptions(options, measuring));
 #else
@@ -224,7 +224,7 @@ bool WriteOutputs(const Options& options, const platform::Machine& machine) {
   }
   if (!options.wav.empty()) {
     check(platform::WriteWav(options.wav, machine.sound_log(), machine.now_us(),
-                             options.speaker == "raw", options.volume),
+                             options.speaker == Speaker::kRaw, options.volume),
           "sound", options.wav);
   }
   return ok;

@@ -2,10 +2,10 @@
 #include "hall/options.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cstdio>
 
 #include "hall/rate_limit.h"
+#include "platform/parse_int.h"
 
 namespace vorbalix::hall {
 namespace {
@@ -104,14 +104,11 @@ bool SplitListen(const std::string& listen, std::string* host, int* port) {
   std::string name = listen.substr(0, colon);
   if (name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   const std::string digits = listen.substr(colon + 1);
-  int value = -1;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value < 0 ||
-      value > 65535 || name.empty()) {
-    return false;
-  }
+  const platform::ParsedInt<int> port_number =
+      platform::ParseInt(std::string_view(digits), 0, 65535);
+  if (!port_number || name.empty()) return false;
   *host = name;
-  *port = value;
+  *port = port_number.value;
   return true;
 }
 

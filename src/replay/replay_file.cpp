@@ -2,11 +2,11 @@
 #include "replay/replay_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <map>
 
 #include "platform/hashing.h"
+#include "platform/parse_int.h"
 #include "platform/virtual_ms.h"
 
 namespace vorbalix::replay {
@@ -16,9 +16,9 @@ using platform::ScriptToken;
 
 template <typename T>
 bool Number(std::string_view text, T* value) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && end == text.data() + text.size();
+  const platform::ParsedInt<T> parsed = platform::ParseInt<T>(text);
+  if (parsed) *value = parsed.value;
+  return static_cast<bool>(parsed);
 }
 
 // Virtual ms as scripts write them ("1200", "1200.5"), to microseconds.
