@@ -65,7 +65,3 @@ function(vorbalix_web_program target)
                      DEPENDS ${VORBALIX_WEB_DATA}/../icons/32x32/${VORBALIX_APP_ID}.png)
   add_custom_target(vorbalix_site ALL DEPENDS ${outputs} ${VORBALIX_WEB_SITE}/icon.png)
 endfunction()
-
-# clang (Emscripten's compiler) asks for braces that GCC does not in the sprite tables'
-# aggregate initialisers.
-target_compile_options(vorbalix_warnings INTERFACE -Wno-missing-braces)
