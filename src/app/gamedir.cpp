@@ -56,7 +56,8 @@ Manifest ReadManifest(const fs::path& dir) {
 
 bool WriteManifest(const fs::path& dir, const Manifest& manifest) {
   std::string text;
-  for (const auto& [name, hash] : manifest) text += hash + "  " + name + "\n";
+  for (const auto& [name, hash] : manifest)
+    text.append(hash).append("  ").append(name).append("\n");
   return platform::WriteFileSafely((dir / kShippedManifest).c_str(), text.data(), text.size());
 }
 
