@@ -21,6 +21,13 @@ class Pacer {
   void Start(uint64_t virtual_us, int64_t real_ns) {
     anchor_us_ = virtual_us;
     anchor_ns_ = real_ns;
+    started_ = true;
+  }
+
+  // Anchors the clock at the first wait of a run; every later call leaves the anchor alone (a
+  // backend calls it before each wait).
+  void StartOnce(uint64_t virtual_us, int64_t real_ns) {
+    if (!started_) Start(virtual_us, real_ns);
   }
 
   // Real time that is not the game's (a hidden page): virtual time stands still through it.
@@ -49,6 +56,7 @@ class Pacer {
   int64_t max_lag_ns_;
   uint64_t anchor_us_ = 0;
   int64_t anchor_ns_ = 0;
+  bool started_ = false;
 };
 
 }  // namespace platform

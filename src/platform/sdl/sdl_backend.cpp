@@ -115,7 +115,6 @@ class SdlBackend final : public Backend {
   bool CanSetGraphicsMode() override { return video_ != nullptr; }
 
  private:
-  void StartClock(const Machine& machine);
   // What waits until the first picture is up: the sound device and the thread's priority.
   void OpenAudio();
   uint64_t WaitRelative(Machine& machine, uint64_t until_us, bool stop_on_key);
@@ -142,7 +141,6 @@ class SdlBackend final : public Backend {
   std::unique_ptr<Audio> audio_;
   bool audio_pending_ = false;
   Pacer pacer_;
-  bool clock_started_ = false;
   KeyTranslator keys_;
   std::vector<KeyOutput> outputs_;
   GamepadTranslator pad_keys_;
@@ -269,14 +267,8 @@ void SdlBackend::Gamepad(const SDL_Event& event) {
   }
 }
 
-void SdlBackend::StartClock(const Machine& machine) {
-  if (clock_started_) return;
-  pacer_.Start(machine.now_us(), MonotonicNs());
-  clock_started_ = true;
-}
-
 uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
-  StartClock(machine);
+  pacer_.StartOnce(machine.now_us(), MonotonicNs());
   if (options_.measuring.relative_pacing) return WaitRelative(machine, until_us, stop_on_key);
   int64_t deadline = pacer_.Deadline(machine.now_us(), until_us, MonotonicNs());
   for (;;) {
@@ -321,7 +313,7 @@ void SdlBackend::TraceWait(const Machine& machine, uint64_t until_us, int64_t no
 uint64_t SdlBackend::WaitForInput(Machine& machine) {
   // Without a window no key can ever come.
   if (video_ == nullptr) throw RunEnded{0};
-  StartClock(machine);
+  pacer_.StartOnce(machine.now_us(), MonotonicNs());
   for (;;) {
     if (Pump(machine, std::numeric_limits<uint64_t>::max()) || StopRequested())
       return machine.now_us();
