@@ -44,6 +44,20 @@ bool SameEntry(const ScoreEntry& a, const ScoreEntry& b) {
          a.Month == b.Month && a.Year == b.Year;
 }
 
+// The row of a table of kBestCount where a score goes (below every higher one), or -1 when it
+// is not among them.
+int PlaceOf(const ScoreEntry* table, uint32_t points) {
+  int i = 0;
+  while (i < kBestCount && table[i].Points > points) ++i;
+  return i < kBestCount ? i : -1;
+}
+
+// Puts `entry` into the table at `row`, the lowest entry dropping out.
+void PutAt(ScoreEntry* table, int row, const ScoreEntry& entry) {
+  for (int k = kBestCount - 1; k > row; --k) table[k] = table[k - 1];
+  table[row] = entry;
+}
+
 // A write whose sync failed may still have reached the file: a pending entry already in the
 // table read from disk is not put in again. Each entry on disk stands for one pending entry
 // (`found` marks those taken), so two equal entries of this game both stay.
@@ -67,11 +81,8 @@ void TakeInTheTableOnDisk() {
   bool found[kBestCount] = {};
   for (const ScoreEntry& entry : Pending) {
     if (FindOnce(table, found, entry)) continue;
-    int i = 0;
-    while (i < kBestCount && table[i].Points > entry.Points) ++i;
-    if (i == kBestCount) continue;
-    for (int k = kBestCount - 1; k > i; --k) table[k] = table[k - 1];
-    table[i] = entry;
+    const int row = PlaceOf(table, entry.Points);
+    if (row >= 0) PutAt(table, row, entry);
   }
   std::copy(std::begin(table), std::end(table), Best);
 }
@@ -124,22 +135,15 @@ void ForgetUnsavedEntries() {
 }
 
 int16_t EnterScore(uint32_t points, uint32_t level) {
-  int i = 0;
-  while (i < kBestCount && Best[i].Points > points) ++i;
-  if (i == kBestCount) return -1;
-  for (int k = kBestCount - 1; k > i; --k) Best[k] = Best[k - 1];
+  const int row = PlaceOf(Best, points);
+  if (row < 0) return -1;
   GetDate();
-  ScoreEntry& entry = Best[i];
   // Until a name is typed the entry has none, not the name of the entry it displaced.
-  std::memset(entry.PlayerName, 0, sizeof entry.PlayerName);
-  entry.Points = points;
-  entry.LevelReached = level;
-  entry.Day = DAY;
-  entry.Month = MON;
-  entry.Year = YEAR;
+  const ScoreEntry entry{{}, points, level, DAY, MON, YEAR};
+  PutAt(Best, row, entry);
   Pending.push_back(entry);
   if (Pending.size() > kBestCount) Pending.erase(Pending.begin());
-  return static_cast<int16_t>(i);
+  return static_cast<int16_t>(row);
 }
 
 // The whole table goes to disk as one replacement of top.dat; bytes past the table stay. The
