@@ -25,7 +25,7 @@ root=$(dirname "$here")
 seconds=${1:-60}
 jobs=${VORBALIX_FUZZ_JOBS:-$(nproc)}
 targets=(fuzz_pcx fuzz_palette fuzz_levels fuzz_colors fuzz_scores fuzz_games fuzz_script fuzz_records
-  fuzz_mazes fuzz_settings)
+  fuzz_mazes fuzz_settings fuzz_replay fuzz_hall)
 
 if [[ ! $seconds =~ ^[0-9]+$ ]]; then
   echo "usage: fuzz/run.sh [SECONDS]" >&2

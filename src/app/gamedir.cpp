@@ -11,8 +11,9 @@
 #include <system_error>
 
 #include "platform/files.h"
-#ifdef VORBALIX_HAVE_NETTLE
-#include <nettle/sha2.h>
+#include "platform/program_name.h"
+#ifdef VORBALIX_HAVE_SHA256
+#include "platform/hashing.h"
 #endif
 
 namespace vorbalix::app {
@@ -152,19 +153,8 @@ std::string WhereText(const fs::path& game_dir, const fs::path& config, const fs
 }
 
 std::string Sha256Hex(const std::string& bytes) {
-#ifdef VORBALIX_HAVE_NETTLE
-  sha256_ctx context;
-  sha256_init(&context);
-  sha256_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
-  uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&context, sizeof digest, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const uint8_t byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 15];
-  }
-  return hex;
+#ifdef VORBALIX_HAVE_SHA256
+  return platform::Sha256Hex(bytes);
 #else
   (void)bytes;
   return {};
@@ -194,19 +184,20 @@ std::vector<std::string> FillGameDir(const fs::path& dir, const fs::path& source
       if (fill == Fill::kReplace) renewed.push_back(name);
       manifest[name] = shipped;
     } else {
-      notes->push_back("vorbalix: could not copy " + (source / name).string() + " to " +
-                       dir.string());
+      notes->push_back(platform::MessagePrefix() + "could not copy " + (source / name).string() +
+                       " to " + dir.string());
     }
   }
   std::erase_if(manifest, [](const auto& entry) { return entry.second.empty(); });
   if (manifest != before && !WriteManifest(dir, manifest)) {
-    notes->push_back("vorbalix: could not write " + (dir / kShippedManifest).string());
+    notes->push_back(platform::MessagePrefix() + "could not write " +
+                     (dir / kShippedManifest).string());
   }
   if (!renewed.empty()) {
     std::string names;
     for (const std::string& name : renewed) names += (names.empty() ? "" : ", ") + name;
-    notes->push_back("vorbalix: the installed game is newer: " + names + " renewed in " +
-                     dir.string());
+    notes->push_back(platform::MessagePrefix() + "the installed game is newer: " + names +
+                     " renewed in " + dir.string());
   }
   return copied;
 }
@@ -219,7 +210,7 @@ bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPl
     const fs::path dir = fs::path(*dir_option);
     fs::create_directories(dir, error);
     if (error || !fs::is_directory(dir, error)) {
-      *message = "vorbalix: cannot use the directory " + *dir_option + ": " +
+      *message = platform::MessagePrefix() + "cannot use the directory " + *dir_option + ": " +
                  (error ? error.message() : std::string("not a directory")) + "\n";
       return false;
     }
@@ -232,7 +223,7 @@ bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPl
   }
   fs::create_directories(places.user, error);
   if (error || !fs::is_directory(places.user, error)) {
-    chosen->notes.push_back("vorbalix: cannot make " + places.user.string() +
+    chosen->notes.push_back(platform::MessagePrefix() + "cannot make " + places.user.string() +
                             "; playing in the current directory");
     chosen->path = places.current;
     return true;
@@ -243,7 +234,8 @@ bool ChooseGameDir(const std::optional<std::string>& dir_option, const GameDirPl
     return true;
   }
   if (!HoldsLevels(places.user)) {
-    chosen->notes.push_back("vorbalix: no game data found; playing the built-in maze in " +
+    chosen->notes.push_back(platform::MessagePrefix() +
+                            "no game data found; playing the built-in maze in " +
                             places.user.string());
   }
   return true;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/program_name.h"
 #include "platform/virtual_ms.h"
 
 namespace vorbalix::app {
@@ -80,16 +81,15 @@ Relative file names of the options are taken from the directory the
 program was started in; the script's shots go into the game directory.
 
 A script holds optional headers (seed N, date YYYY-MM-DD, tick N) and one
-timed event a line: @MS (virtual ms from the start) or +MS (after the
-previous event), then a key name (Enter Esc Space Backspace Tab Up Down Left
-Right F1-F12 Insert Delete Home End PgUp PgDn, or one character: p P 1),
-"text" (one key per character,
-Russian letters too), key SSCC (scan and character code in hex: key 2D00 is
-Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end or crash; the
-pointer (the editor reads it, the game does not): mouse X Y, click X Y
-[left|right], drag X1 Y1 X2 Y2 [left|right] in screen pixels 0-319, 0-199.
-# starts a comment. Headless, the run ends at end, at --max-ms, or when the
-game waits for a key and the script has none left.
+timed event a line: @MS (virtual ms from the start) or +MS (after the previous
+event), then a key name (Enter Esc Space Backspace Tab Up Down Left Right
+F1-F12 Insert Delete Home End PgUp PgDn, or one character: p P 1), "text" (one
+key per character, Russian letters too), key SSCC (scan and character code in
+hex: key 2D00 is Alt+X), scroll (Scroll Lock), shot FILE (.png, else raw), end
+or crash; the pointer (the editor reads it, the game does not): mouse X Y,
+click X Y [left|right], drag X1 Y1 X2 Y2 [left|right] in screen pixels 0-319,
+0-199. # starts a comment. Headless, the run ends at end, at --max-ms, or when
+the game waits for a key and the script has none left.
 
 The settings file is made on the first run with every setting: scale,
 window, fullscreen, aspect, filter, volume, speaker, pause-when-away,
@@ -116,11 +116,11 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* mes
   ok = ok && std::ferror(file) == 0;
   if (file != nullptr) std::fclose(file);
   if (!ok) {
-    *message = "vorbalix: cannot read the script " + path + "\n";
+    *message = platform::MessagePrefix() + "cannot read the script " + path + "\n";
     return false;
   }
   if (text->size() > kMaxScriptBytes) {
-    *message = "vorbalix: the script " + path + " is longer than 64 MiB\n";
+    *message = platform::MessagePrefix() + "the script " + path + " is longer than 64 MiB\n";
     return false;
   }
   return true;
@@ -130,8 +130,11 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* mes
 
 ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
                          const Program& program) {
+  // From here on every message of the program names it.
+  platform::SetProgramName(program.name);
   *options = Options{};
   options->pointer = program.pointer;
+  options->keep_replays = program.replays;
   options->window_title = program.window_title;
   CLI::App app(program.summary, program.name);
   app.get_formatter()->column_width(26);
@@ -236,6 +239,27 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
   app.add_option("--config", options->config, "Settings file (default: the user's, see below)")
       ->type_name("FILE");
 
+  if (program.replays) {
+    // --no-replays: keep no replay of the games of this run (by default every game's replay goes
+    // into replays/ of the game directory, headless runs too).
+    app.add_flag("--no-replays", options->no_replays, "Keep no replay of this run's games");
+
+    // --verify FILE: play the replay headless in a scratch directory and print one JSON line:
+    // status 0 every check held, 1 it does not reproduce, 2 not a replay (docs/replay-format.md).
+    app.add_option("--verify", options->verify, "Check a replay; print its result as JSON")
+        ->type_name("FILE");
+
+    // --verify-stream: replays on standard input, each "COUNT\n" then COUNT bytes; one JSON line
+    // for each on standard output.
+    app.add_flag("--verify-stream", options->verify_stream,
+                 "Check replays framed on stdin, one JSON line each");
+
+    // --watch FILE: play a replay in the window: Space pauses, Right or + doubles the speed,
+    // Left or - halves it, Esc ends.
+    app.add_option("--watch", options->watch, "Watch a replay (Space, Right/+, Left/-, Esc)")
+        ->type_name("FILE");
+  }
+
   // --version: the program's version.
   app.set_version_flag("--version", program.name + " " + VORBALIX_VERSION,
                        "Print the version and exit");
@@ -263,8 +287,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
 }
 
 void AnchorPaths(const std::filesystem::path& start, Options* options) {
-  for (std::string* path : {&options->script, &options->record, &options->screenshot,
-                            &options->sound_log, &options->wav, &options->folder}) {
+  for (std::string* path :
+       {&options->script, &options->record, &options->screenshot, &options->sound_log,
+        &options->wav, &options->folder, &options->verify, &options->watch}) {
     if (!path->empty() && std::filesystem::path(*path).is_relative()) {
       *path = (start / *path).string();
     }
@@ -303,6 +328,10 @@ Now CurrentTime() {
   return now;
 }
 
+bool KeepsReplays(const Options& options) {
+  return options.keep_replays && !options.no_replays;
+}
+
 platform::MachineOptions MachineOptionsFor(const Options& options, const platform::Script& script,
                                            const Now& now) {
   platform::MachineOptions machine;
@@ -310,7 +339,7 @@ platform::MachineOptions MachineOptionsFor(const Options& options, const platfor
   machine.date = options.date.value_or(script.date.value_or(now.date));
   machine.tick =
       options.tick.value_or(script.tick.value_or(options.headless ? 0 : now.tick_of_day));
-  machine.record = !options.record.empty();
+  machine.record = !options.record.empty() || KeepsReplays(options);
   machine.log_sound = !options.sound_log.empty() || !options.wav.empty();
   if (options.max_ms) {
     machine.max_us = *options.max_ms * 1000;

@@ -46,6 +46,11 @@ struct Options {
   std::string folder;    // the FOLDER argument of a program that takes one
   bool pointer = false;  // the program reads the mouse (set by the program, not an option)
   std::string window_title = "Vorbalix";  // set by the program, not an option
+  bool no_replays = false;                // --no-replays
+  bool keep_replays = false;              // the program keeps replays (set by it, not an option)
+  std::string verify;                     // --verify FILE
+  bool verify_stream = false;             // --verify-stream
+  std::string watch;                      // --watch FILE
 };
 
 // What tells the programs of the family apart on the command line.
@@ -60,6 +65,7 @@ struct Program {
   std::function<std::string(const Options&, const std::filesystem::path&)> where;
   bool pointer = false;
   std::string window_title = "Vorbalix";
+  bool replays = false;  // the game's own options: kept replays, --verify, --watch
 };
 
 enum class Parsed {
@@ -90,6 +96,9 @@ struct Now {
   uint16_t tick_of_day = 0;  // the BIOS tick count since local midnight, low 16 bits
 };
 Now CurrentTime();
+
+// Whether this run keeps the replays of its games.
+bool KeepsReplays(const Options& options);
 
 // Seed, date and tick: the option, else the script's header, else the clock (the tick starts at
 // 0 headless). Headless runs end by default 600,000 ms after the script's last event.

@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/outputs.h"
 #include "platform/platform.h"
+#include "platform/program_name.h"
 #include "records/datafiles.h"
 #ifdef VORBALIX_HAVE_SDL
 #include "app/measured.h"
@@ -23,6 +24,11 @@
 #endif
 #ifdef VORBALIX_HAVE_WEB
 #include "platform/web/web_backend.h"
+#endif
+#ifdef VORBALIX_HAVE_REPLAYS
+#include "platform/files.h"
+#include "replay/keeper.h"
+#include "replay/verify.h"
 #endif
 
 namespace vorbalix::app {
@@ -81,10 +87,11 @@ bool WindowPossible(const Options& options, std::string* message) {
 #elif defined(VORBALIX_HAVE_SDL)
   std::string why;
   if (platform::sdl::DisplayReady(&why)) return true;
-  *message = "vorbalix: " + why + "\n";
+  *message = platform::MessagePrefix() + why + "\n";
   return false;
 #else
-  *message = "vorbalix: this build has no window (it was built without SDL); use --headless\n";
+  *message = platform::MessagePrefix() +
+             "this build has no window (it was built without SDL); use --headless\n";
   return false;
 #endif
 }
@@ -100,6 +107,69 @@ void RememberTheWindow(const Options& options, const std::filesystem::path& sett
   (void)settings;
 #endif
 }
+
+#ifdef VORBALIX_HAVE_REPLAYS
+// --watch FILE: the replay played in the window, in a scratch directory as the verifier plays it.
+int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
+  std::string bytes;
+  replay::Replay read;
+  replay::Refusal refusal;
+  const platform::ReadResult got =
+      platform::ReadFileCapped(options.watch.c_str(), replay::kMaxReplayBytes, &bytes);
+  if (got != platform::ReadResult::kRead) {
+    refusal.reason =
+        got == platform::ReadResult::kTooLarge ? "larger than 4 MiB" : platform::FileFault(errno);
+  }
+  if (!refusal.reason.empty() || !replay::ReadReplay(bytes, &read, &refusal)) {
+    std::fprintf(stderr, "%scannot watch %s: %s\n", platform::MessagePrefix().c_str(),
+                 options.watch.c_str(), refusal.reason.c_str());
+    return kBadUsage;
+  }
+#ifdef VORBALIX_HAVE_SDL
+  platform::sdl::Options window = WindowOptions(options);
+  window.watching = true;
+  window.unseen_until_us = read.checks.back().start_us;
+  window.replay = true;
+  window.title = "Vorbalix: повтор";
+  window.lost_display = nullptr;
+  // Watched to the replay's own end, past its last check.
+  replay::Verifier verifier({VORBALIX_VERSION, data_dir,
+                             [&window] { return platform::sdl::MakeBackend(window); },
+                             /*play_to_end=*/true});
+  const replay::Verdict verdict = verifier.Verify(bytes);
+  // --screenshot: the screen the showing ended on.
+  if (!options.screenshot.empty() &&
+      !platform::WriteScreenshot(options.screenshot, platform::FrameBuffer(),
+                                 platform::TheMachine().display_palette())) {
+    std::fprintf(stderr, "%scannot write the screenshot %s\n", platform::MessagePrefix().c_str(),
+                 options.screenshot.c_str());
+  }
+  if (platform::StopRequested()) return 0;  // the viewer ended it
+  if (verdict.status != 0) {
+    std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(),
+                 verdict.status == 1 ? "the replay played something else than its game"
+                                     : verdict.error.c_str());
+  }
+  return verdict.status;
+#else
+  (void)data_dir;
+  std::fputs(
+      (platform::MessagePrefix() + "this build has no window (it was built without SDL)\n").c_str(),
+      stderr);
+  return kBadUsage;
+#endif
+}
+
+// --verify, --verify-stream and --watch: the replay tools, which never touch the player's files.
+int RunReplayTool(const Options& options) {
+  const std::filesystem::path data_dir = DataDirInUse(DefaultPlaces().sources);
+  if (!options.watch.empty()) return WatchReplay(options, data_dir);
+  const replay::VerifierSetup setup{VORBALIX_VERSION, data_dir,
+                                    [] { return platform::headless::MakeBackend(); }};
+  if (options.verify_stream) return replay::VerifyStream(stdin, stdout, setup);
+  return replay::VerifyFile(options.verify, setup);
+}
+#endif
 
 }  // namespace
 
@@ -123,7 +193,8 @@ bool InstallMachineFor(const Options& options, platform::Script script, const No
 #elif defined(VORBALIX_HAVE_SDL)
     backend = platform::sdl::MakeBackend(WindowOptions(options));
 #else
-    *message = "vorbalix: this build has no window (it was built without SDL); use --headless\n";
+    *message = platform::MessagePrefix() +
+               "this build has no window (it was built without SDL); use --headless\n";
     return false;
 #endif
   }
@@ -136,7 +207,8 @@ bool WriteOutputs(const Options& options, const platform::Machine& machine) {
   bool ok = true;
   const auto check = [&ok](bool written, const char* what, const std::string& path) {
     if (written) return;
-    std::fprintf(stderr, "vorbalix: cannot write the %s %s\n", what, path.c_str());
+    std::fprintf(stderr, "%scannot write the %s %s\n", platform::MessagePrefix().c_str(), what,
+                 path.c_str());
     ok = false;
   };
   if (!options.screenshot.empty()) {
@@ -168,7 +240,7 @@ int RunGame(const Options& options, const std::function<void()>& game,
   } catch (const platform::RunEnded& ended) {
     status = ended.status;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "vorbalix: %s\n", error.what());
+    std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), error.what());
     status = 1;
   }
   close_files();
@@ -188,6 +260,10 @@ int RunFamily(int argc, char** argv, const Program& program,
     std::fputs(parsed.text.c_str(), parsed.what == Parsed::kExit ? stdout : stderr);
     return parsed.what == Parsed::kExit ? 0 : kBadUsage;
   }
+#ifdef VORBALIX_HAVE_REPLAYS
+  if (!options.verify.empty() || options.verify_stream || !options.watch.empty())
+    return RunReplayTool(options);
+#endif
   const GameDirPlaces places = DefaultPlaces();
   if (options.where) {
     const std::filesystem::path game_dir = GameDirFor(options.dir, places);
@@ -222,7 +298,8 @@ int RunFamily(int argc, char** argv, const Program& program,
   }
   for (const std::string& note : dir.notes) std::fprintf(stderr, "%s\n", note.c_str());
   if (::chdir(dir.path.c_str()) != 0) {
-    std::fprintf(stderr, "%s: cannot change into %s\n", program.name.c_str(), dir.path.c_str());
+    std::fprintf(stderr, "%scannot change into %s\n", platform::MessagePrefix().c_str(),
+                 dir.path.c_str());
     return kBadUsage;
   }
   if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message)) {
@@ -233,6 +310,11 @@ int RunFamily(int argc, char** argv, const Program& program,
   if (!options.headless && !platform::TheMachine().backend().CanSetGraphicsMode()) return 1;
   // After the backend, so that a window library's own handlers do not replace these.
   InstallStopHandlers();
+#ifdef VORBALIX_HAVE_REPLAYS
+  std::unique_ptr<replay::Keeper> keeper;
+  if (KeepsReplays(options))
+    keeper = std::make_unique<replay::Keeper>(VORBALIX_VERSION, DataDirInUse(places.sources));
+#endif
   const int status = RunGame(
       options, [&] { body(options); }, [] { CloseFiles(); });
   RememberTheWindow(options, settings);
@@ -242,7 +324,9 @@ int RunFamily(int argc, char** argv, const Program& program,
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
-  return RunFamily(argc, argv, Program{}, [](const Options&) { VorbMain(); });
+  Program game;
+  game.replays = true;
+  return RunFamily(argc, argv, game, [](const Options&) { VorbMain(); });
 }
 
 #ifdef VORBALIX_HAVE_SDL

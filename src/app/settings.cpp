@@ -1,21 +1,17 @@
 // The settings file: "name = value" lines read at start, made on first run, updated on exit.
 #include "app/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
 #include "app/gamedir.h"
+#include "platform/files.h"
+#include "platform/program_name.h"
 
 namespace vorbalix::app {
 namespace {
@@ -23,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A settings file is a few hundred bytes; anything past this is not one.
-constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
+constexpr size_t kMaxFileBytes = 64 * 1024;
 constexpr size_t kMaxShownValue = 40;
 
 using Apply = std::function<std::string(const std::string& value, Options* options)>;
@@ -193,60 +189,12 @@ std::string WindowValue(const RememberedWindow& window) {
   return std::to_string(window.width) + "x" + std::to_string(window.height);
 }
 
-// Reads at most kMaxFileBytes of a regular file; false when it is missing or unreadable.
-bool ReadSmall(const fs::path& file, std::string* text, std::string* why) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *why = errno == ENOENT ? "" : std::generic_category().message(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    *why = "not a regular file";
-    return false;
-  }
-  text->clear();
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *why = std::generic_category().message(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text->append(chunk, static_cast<size_t>(n));
-    if (text->size() > kMaxFileBytes) {
-      ::close(fd);
-      *why = "larger than 64 KiB, not a settings file";
-      return false;
-    }
-  }
-  ::close(fd);
-  return true;
-}
-
-// Writes `text` to `file` through a new file beside it, so that the old one is whole until the
-// new one is.
-bool WriteWhole(const fs::path& file, const std::string& text) {
-  const fs::path part = file.string() + ".new-" + std::to_string(::getpid());
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == text.size() && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || ::rename(part.c_str(), file.c_str()) != 0) {
-    ::unlink(part.c_str());
-    return false;
-  }
-  return true;
+// Reads the whole settings file; `why` says what kept it from being read whole.
+platform::ReadResult ReadSettings(const fs::path& file, std::string* text, std::string* why) {
+  const platform::ReadResult result = platform::ReadFileCapped(file.c_str(), kMaxFileBytes, text);
+  if (result == platform::ReadResult::kTooLarge) *why = "larger than 64 KiB, not a settings file";
+  if (result == platform::ReadResult::kFailed) *why = platform::FileFault(errno);
+  return result;
 }
 
 }  // namespace
@@ -338,22 +286,27 @@ fs::path LoadSettings(Options* options) {
   if (file.empty()) return {};
   // Messages name the file as the player gave it.
   const std::string shown = options->config.empty() ? file.string() : options->config;
-  std::error_code error;
   std::string text, why;
-  if (ReadSmall(file, &text, &why)) {
+  const platform::ReadResult read = ReadSettings(file, &text, &why);
+  if (read == platform::ReadResult::kRead) {
     std::vector<std::string> problems;
     ApplySettingsText(text, shown, options, &problems);
     for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
     return file;
   }
-  if (!why.empty()) {
-    std::fprintf(stderr, "vorbalix: cannot read the settings %s: %s\n", shown.c_str(), why.c_str());
+  if (read != platform::ReadResult::kMissing) {
+    std::fprintf(stderr, "%scannot read the settings %s: %s\n", platform::MessagePrefix().c_str(),
+                 shown.c_str(), why.c_str());
     return {};
   }
-  // First run: the file with every setting, for the player to edit.
+  // First run: the file with every setting, for the player to edit. Made only where nothing is
+  // (not even a dangling link), so that nothing of the player's is ever replaced by it.
+  std::error_code error;
   fs::create_directories(file.parent_path(), error);
-  if (!WriteWhole(file, DefaultSettingsText())) {
-    std::fprintf(stderr, "vorbalix: cannot make the settings file %s\n", shown.c_str());
+  const std::string defaults = DefaultSettingsText();
+  if (!platform::WriteNewFile(file.c_str(), defaults.data(), defaults.size())) {
+    std::fprintf(stderr, "%scannot make the settings file %s: %s\n",
+                 platform::MessagePrefix().c_str(), shown.c_str(), platform::FileFault(errno));
     return {};
   }
   return file;
@@ -366,11 +319,26 @@ void RememberWindow(const fs::path& file, const RememberedWindow& window) {
   fs::path target = fs::canonical(file, error);
   if (error) target = file;
   std::string text, why;
-  if (!ReadSmall(target, &text, &why)) text = DefaultSettingsText();
+  const platform::ReadResult read = ReadSettings(target, &text, &why);
+  // Only a file read whole is written back: a read that failed now (a disk error, a file grown
+  // or replaced since the start) must not turn the player's file into the defaults.
+  const bool missing = read == platform::ReadResult::kMissing;
+  if (missing) text = DefaultSettingsText();
+  if (read != platform::ReadResult::kRead && !missing) {
+    std::fprintf(stderr, "%sthe window's state is not kept: cannot read %s: %s\n",
+                 platform::MessagePrefix().c_str(), target.c_str(), why.c_str());
+    return;
+  }
   const std::string updated = RememberInText(text, window);
   if (updated == text) return;
-  if (!WriteWhole(target, updated))
-    std::fprintf(stderr, "vorbalix: cannot keep the window's state in %s\n", target.c_str());
+  // A file gone since the start is made anew, but never in the place of a dangling link.
+  const bool written =
+      missing ? platform::WriteNewFile(target.c_str(), updated.data(), updated.size())
+              : platform::WriteFileSafely(target.c_str(), updated.data(), updated.size());
+  if (!written) {
+    std::fprintf(stderr, "%scannot keep the window's state in %s: %s\n",
+                 platform::MessagePrefix().c_str(), target.c_str(), platform::FileFault(errno));
+  }
 }
 
 }  // namespace vorbalix::app

@@ -22,6 +22,7 @@
 #include "platform/cp866.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/program_name.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"
@@ -518,7 +519,7 @@ void Save(Editor& e) {
   if (MazesWithProblems(e) > 0 && Ask(kAskSave) != 1) return;
   std::string error;
   if (!SaveDocument(&e.doc, e.places.game_dir / "levels.dat", &error)) {
-    std::fprintf(stderr, "vorbalix-edit: %s\n", error.c_str());
+    std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), error.c_str());
     Say(e, kNotSaved.c_str(), kProblemColor);
     return;
   }
@@ -533,7 +534,7 @@ void Export(Editor& e) {
   const std::vector<Maze> mazes = all ? e.doc.mazes : std::vector<Maze>{e.maze()};
   std::string error;
   if (!ExportMazes(e.places.game_dir / "export", mazes, &error)) {
-    std::fprintf(stderr, "vorbalix-edit: %s\n", error.c_str());
+    std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), error.c_str());
     Say(e, kNotSaved.c_str(), kProblemColor);
     return;
   }
@@ -557,7 +558,8 @@ void Import(Editor& e) {
     std::vector<Maze> got = ImportFiles({file}, &notes);
     // A file's name may hold anything a title cannot (a newline, say).
     for (Maze& maze : got) maze.title = mazesrc::CleanTitle(maze.title);
-    for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
+    for (const std::string& note : notes)
+      std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), note.c_str());
     mazes.insert(mazes.end(), got.begin(), got.end());
     if (got.empty() && lines++ < 15) {
       page.append("\n").append(Fit(ScreenText(file.filename().string()) + kNoMaze.c_str(), 36));
@@ -848,7 +850,7 @@ void KeepWork(Editor& e) {
   if (e.doc.mazes == e.saved) {
     DropRecovery(e.doc.folder);
   } else if (!KeepRecovery(e.doc.folder, e.doc.mazes, e.current)) {
-    std::fprintf(stderr, "vorbalix-edit: cannot keep the work in %s\n",
+    std::fprintf(stderr, "%scannot keep the work in %s\n", platform::MessagePrefix().c_str(),
                  RecoveryFile(e.doc.folder).c_str());
   }
   e.kept = e.doc.mazes;
@@ -882,7 +884,8 @@ void RunEditor(const Places& places) {
   const std::vector<fs::path> known =
       places.known_dir.empty() ? std::vector<fs::path>{} : std::vector<fs::path>{places.known_dir};
   e.doc = OpenDocument(places.folder, places.game_dir / "levels.dat", known, &notes);
-  for (const std::string& note : notes) std::fprintf(stderr, "vorbalix-edit: %s\n", note.c_str());
+  for (const std::string& note : notes)
+    std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), note.c_str());
   // A document that the folder and levels.dat hold starts saved; any other starts changed.
   if (e.doc.saved) e.saved = e.doc.mazes;
   Say(e, kHint.c_str(), kHighColor);
@@ -891,8 +894,8 @@ void RunEditor(const Places& places) {
   }
   if (!e.doc.left_out.empty()) ShowLeftOut(e);
   if (e.doc.read_only) {
-    std::fprintf(stderr, "vorbalix-edit: %s: another editor has this folder open; read-only\n",
-                 places.folder.c_str());
+    std::fprintf(stderr, "%s%s: another editor has this folder open; read-only\n",
+                 platform::MessagePrefix().c_str(), places.folder.c_str());
     Say(e, kReadOnly.c_str(), kProblemColor);
   }
   e.colour_sets = ReadColourSets(places.game_dir / "colors.dat");

@@ -6,6 +6,7 @@
 
 #include "dialog/dialogs.h"
 #include "dialog/keyboard.h"
+#include "game/game_events.h"
 #include "game/play.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -58,10 +59,12 @@ void ShowHelp() {
 bool Choose(uint8_t item) {
   switch (item) {
     case kNewGame:
+      Notify(GameEvent::kGameStarted);
       NewGameSetup();
       // The menu picture had replaced the game palette with its own.
       ReadPalette();
       Draw();
+      Notify(GameEvent::kGameEnded);
       return true;
     case kBestScores:
       ShowScoreTable(10);
@@ -128,6 +131,7 @@ void MainMenu() {
 void VorbMain() {
   randomize();
   OpenFiles();
+  Notify(GameEvent::kFilesOpened);
   savemode(1);
   Party.Tempo = kStartTempo;
   if (initgraph() != 1) return;

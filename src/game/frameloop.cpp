@@ -7,6 +7,7 @@
 #include "draw/mazedraw.h"
 #include "game/actor_table.h"
 #include "game/frame.h"
+#include "game/game_events.h"
 #include "game/play.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -19,6 +20,7 @@
 namespace vorbalix {
 
 uint8_t FrameCount = 0;
+void (*OnGameEvent)(GameEvent event) = nullptr;
 uint16_t KeyTurns[kTurnSlots] = {};
 uint8_t TurnRead = 0;
 uint8_t TurnWrite = 0;
@@ -134,6 +136,7 @@ FrameEnd RunFrame() {
   HeroStep();
   // 2. The frame counter, which paces frightened monsters.
   ++FrameCount;
+  Notify(GameEvent::kFrame);
   // 3. The monsters' steps, and the hero caught.
   if (MonsterStep() == MonsterOutcome::kCaught) return AfterDeath();
   // 4. The pause of Tempo milliseconds; 5. the level ends with its last dot.
@@ -192,7 +195,10 @@ uint8_t ThisGame() {
       if (!KeyPhase()) return GAME_ABORTED;
       end = RunFrame();
     }
-    if (end == FrameEnd::kCleared) return GAME_CLEARED;
+    if (end == FrameEnd::kCleared) {
+      Notify(GameEvent::kLevelCleared);
+      return GAME_CLEARED;
+    }
     if (end == FrameEnd::kGameOver) return GAME_OVER;
   }
 }

@@ -5,6 +5,7 @@
 #include "draw/mazedraw.h"
 #include "draw/sound.h"
 #include "game/frame.h"
+#include "game/game_events.h"
 #include "game/play.h"
 #include "platform/platform.h"
 #include "records/datafiles.h"
@@ -31,7 +32,10 @@ constexpr int16_t kMinTempo = 12;
 
 // The counters of a cleared level: maze and colour set cycle, the level number goes on.
 void Advance() {
-  if (Party.LevelNo == Levels) Congratulations();
+  if (Party.LevelNo == Levels) {
+    Congratulations();
+    Notify(GameEvent::kCompleted);
+  }
   ++Party.LevelNo;
   Party.MazeNo = Party.MazeNo < Levels ? Party.MazeNo + 1 : 1;
   Party.ColorSetNo = Party.ColorSetNo < Colors3 ? Party.ColorSetNo + 1 : 1;

@@ -3,6 +3,7 @@
 #include "draw/sprites.h"
 #include "game/entry.h"
 #include "game/frame.h"
+#include "game/game_events.h"
 #include "game/play.h"
 #include "records/levels.h"
 #include "records/savedgames.h"
@@ -63,6 +64,7 @@ uint8_t LoadCommand() {
   DrawHero();
   FreeTime();
   if (ok != 1) return 0;
+  Notify(GameEvent::kGameLoaded);
   StartLevel();
   return 1;
 }

@@ -9,6 +9,7 @@
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
 #include "game/frame.h"
+#include "game/game_events.h"
 #include "platform/platform.h"
 #include "records/datafiles.h"
 #include "records/levels.h"
@@ -33,6 +34,7 @@ void ResetProgramState() {
   DAY = MON = 0;
   YEAR = 0;
   OnWritePoint = nullptr;
+  OnGameEvent = nullptr;
   std::copy(kBuiltInMaze.begin(), kBuiltInMaze.end(), Level);
   std::fill(std::begin(Ports), std::end(Ports), int16_t{0});
   std::copy(kBuiltInColors, kBuiltInColors + 9, Colors);

@@ -76,10 +76,10 @@ bool WriteAll(int fd, const void* bytes, size_t size) {
   return true;
 }
 
-bool WriteNewFile(const char* name, const void* data, size_t size, unsigned mode) {
+bool WriteNewFile(const char* name, const void* data, size_t size, unsigned mode, bool synced) {
   const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, data, size) && SyncFd(fd);
+  bool ok = WriteAll(fd, data, size) && (!synced || SyncFd(fd));
   const int error = errno;
   ok = close(fd) == 0 && ok;
   if (!ok) {

@@ -48,7 +48,9 @@ bool WriteAll(int fd, const void* data, size_t size);
 
 // Makes a new file `name` that must not exist yet (never through a link), with `data`, synced.
 // On any failure nothing is left under `name` and errno says why.
-bool WriteNewFile(const char* name, const void* data, size_t size, unsigned mode = 0666);
+// `synced` false leaves out the sync, for scratch files that nothing needs after a crash.
+bool WriteNewFile(const char* name, const void* data, size_t size, unsigned mode = 0666,
+                  bool synced = true);
 
 // Makes a rename, a link or an unlink of `name` durable: syncs the directory that holds it.
 void SyncDirectoryOf(const char* name);

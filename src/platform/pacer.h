@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace platform {
 
@@ -29,6 +30,8 @@ class Pacer {
   void StartOnce(uint64_t virtual_us, int64_t real_ns) {
     if (!started_) Start(virtual_us, real_ns);
   }
+  // The next StartOnce anchors the clock again (after a stretch run at full speed).
+  void StartAgain() { started_ = false; }
 
   // Real time that is not the game's (a hidden page): virtual time stands still through it.
   void Shift(int64_t real_ns) { anchor_ns_ += real_ns; }
@@ -42,18 +45,26 @@ class Pacer {
 
   int64_t RealAt(uint64_t virtual_us) const {
     return anchor_ns_ +
-           (static_cast<int64_t>(virtual_us) - static_cast<int64_t>(anchor_us_)) * 1000;
+           (static_cast<int64_t>(virtual_us) - static_cast<int64_t>(anchor_us_)) * 1000 / speed_;
+  }
+
+  // Virtual time runs `speed` times as fast as real time from real `real_now_ns` on (a watched
+  // replay); 1 is the game's own pace.
+  void SetSpeed(int speed, int64_t real_now_ns) {
+    Start(VirtualAt(real_now_ns, 0, std::numeric_limits<uint64_t>::max()), real_now_ns);
+    speed_ = std::max(speed, 1);
   }
 
   // The virtual time of something seen at real `real_ns`, kept within [lo_us, hi_us].
   uint64_t VirtualAt(int64_t real_ns, uint64_t lo_us, uint64_t hi_us) const {
-    const int64_t us = static_cast<int64_t>(anchor_us_) + (real_ns - anchor_ns_) / 1000;
+    const int64_t us = static_cast<int64_t>(anchor_us_) + (real_ns - anchor_ns_) / 1000 * speed_;
     if (us <= static_cast<int64_t>(lo_us)) return lo_us;
     return std::min(static_cast<uint64_t>(us), hi_us);
   }
 
  private:
   int64_t max_lag_ns_;
+  int speed_ = 1;
   uint64_t anchor_us_ = 0;
   int64_t anchor_ns_ = 0;
   bool started_ = false;

@@ -71,10 +71,7 @@ std::string Quote(std::string_view text) {
   return out + "\"";
 }
 
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
+using Token = ScriptToken;
 
 // Splits a line into words and quoted strings; '#' outside quotes ends the line.
 bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* error) {
@@ -125,6 +122,19 @@ bool IsLeapYear(int year) {
 }
 
 }  // namespace
+
+bool SplitScriptLine(std::string_view line, std::vector<ScriptToken>* tokens, std::string* error) {
+  return Tokenize(line, tokens, error);
+}
+
+std::string QuoteScriptText(std::string_view text) {
+  return Quote(text);
+}
+
+bool IsExtensionWord(std::string_view word) {
+  return word == "vorbalix-replay" || word == "program" || word == "data" || word == "file" ||
+         word == "check";
+}
 
 std::optional<Date> ParseDate(std::string_view text) {
   unsigned year = 0, month = 0, day = 0;
@@ -225,6 +235,10 @@ class LineParser {
     const Token& first = tokens[0];
     if (!first.quoted && (first.text == "seed" || first.text == "date" || first.text == "tick")) {
       return Header(tokens, error);
+    }
+    if (!first.quoted && IsExtensionWord(first.text)) {
+      script_->extensions.push_back({line_, std::string(text)});
+      return true;
     }
     if (first.quoted || first.text.empty() || (first.text[0] != '@' && first.text[0] != '+')) {
       *error =

@@ -14,7 +14,7 @@ namespace platform {
 enum class EventKind : uint8_t {
   kKey,      // one keystroke enters the keyboard buffer
   kScroll,   // Scroll Lock toggles
-  kShot,     // the screen is written to `file`
+  kShot,     // the screen is written to `file`, or a fresh name beside it when that is taken
   kEnd,      // the run ends through the normal exit path
   kCrash,    // the process is killed at once (SIGKILL): no flush, no close
   kPointer,  // the pointer moves to `pointer` and holds its buttons
@@ -29,12 +29,35 @@ struct ScriptEvent {
   int line = 0;                   // source line, for messages
 };
 
+// A line of a replay that a script carries without acting on it: the replay's own kinds
+// (vorbalix-replay, program, data, file, check; see docs/replay-format.md), read by the replay
+// library. A plain run of such a script plays its keys and ignores them.
+struct ExtensionLine {
+  int line = 0;
+  std::string text;
+};
+
 struct Script {
   std::optional<uint32_t> seed;
   std::optional<Date> date;
   std::optional<uint16_t> tick;
-  std::vector<ScriptEvent> events;  // in time order
+  std::vector<ScriptEvent> events;        // in time order
+  std::vector<ExtensionLine> extensions;  // in file order
 };
+
+// Whether a line's first word is one of the replay's own kinds.
+bool IsExtensionWord(std::string_view word);
+
+// A line's words and quoted strings, as the script reader splits it ('#' outside quotes ends the
+// line). False with `error` set for an unterminated quote or a quote run into the next word.
+struct ScriptToken {
+  std::string text;
+  bool quoted = false;
+};
+bool SplitScriptLine(std::string_view line, std::vector<ScriptToken>* tokens, std::string* error);
+
+// "text" with its quotes and backslashes escaped, as SplitScriptLine reads it back.
+std::string QuoteScriptText(std::string_view text);
 
 struct ScriptError {
   int line = 0;

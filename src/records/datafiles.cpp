@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/program_name.h"
 #include "records/gameslot.h"
 #include "records/levels.h"
 #include "records/safefiles.h"
@@ -62,7 +63,7 @@ Found NotOpened() {
 }
 
 void Say(const std::string& line) {
-  std::fprintf(stderr, "vorbalix: %s\n", line.c_str());
+  std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), line.c_str());
 }
 
 std::string ScorePlace = kScoreName;

@@ -9,6 +9,7 @@
 #include "draw/sprites.h"
 #include "platform/little_endian.h"
 #include "platform/platform.h"
+#include "platform/program_name.h"
 #include "records/datafiles.h"
 #include "records/gameslot.h"
 #include "records/safefiles.h"
@@ -183,8 +184,8 @@ bool StoreGame(int16_t slot) {
   const int error = errno;
   if (locked == Locked::kYes) UnlockFile(fGames);
   if (!saved) {
-    std::fprintf(stderr, "vorbalix: the game could not be saved in slot %d of %s: %s\n", slot + 1,
-                 kGamesName,
+    std::fprintf(stderr, "%sthe game could not be saved in slot %d of %s: %s\n",
+                 platform::MessagePrefix().c_str(), slot + 1, kGamesName,
                  error == EWOULDBLOCK ? "another program holds its lock" : std::strerror(error));
   }
   return saved;

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "platform/program_name.h"
 #include "records/datafiles.h"
 #include "records/safefiles.h"
 #include "state/party.h"
@@ -166,7 +167,8 @@ bool SaveScoreTable(int16_t row) {
     Pending.clear();
   } else {
     // The entry stays pending: the next name entry of this run puts it in.
-    std::fprintf(stderr, "vorbalix: the score table could not be written to %s: %s\n", kScoreName,
+    std::fprintf(stderr, "%sthe score table could not be written to %s: %s\n",
+                 platform::MessagePrefix().c_str(), kScoreName,
                  error == EWOULDBLOCK ? "another program holds its lock" : std::strerror(error));
   }
   return saved;

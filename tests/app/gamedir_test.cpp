@@ -158,11 +158,6 @@ TEST_F(GameDirTest, AnUpgradeRenewsTheCopiesThePlayerNeverChanged) {
   EXPECT_EQ(fs::last_write_time(user / kShippedManifest), stamp);
 }
 
-TEST(GameDir, Sha256OfKnownTexts) {
-  EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-}
-
 TEST_F(GameDirTest, WithoutDataOrUserDirectoryTheGameStillRuns) {
   const fs::path cwd = Dir("cwd");
   GameDirPlaces places{cwd, root_ / "user", {root_ / "nowhere"}};

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,44 @@ TEST(Options, HelpListsEveryOptionAndVersionNamesTheProgram) {
   const ParseResult version = Parse({"--version"}, &o);
   EXPECT_EQ(version.what, Parsed::kExit);
   EXPECT_EQ(version.text.rfind("vorbalix ", 0), 0u) << version.text;
+}
+
+TEST(Options, HelpParagraphsAreFilledToTheirLastLine) {
+  constexpr size_t kWidth = 78;
+  Options o;
+  const std::string text = Parse({"--help"}, &o).text;
+  // The paragraphs after the option list: no line ends where the next word would still fit with
+  // room to spare (a few columns are left to the filling's taste).
+  constexpr size_t kSpare = 10;
+  std::istringstream lines(text.substr(text.find("\nKeys:") + 1));
+  std::string line, next;
+  std::getline(lines, line);
+  while (std::getline(lines, next)) {
+    EXPECT_LE(line.size(), kWidth) << line;
+    const size_t word = next.find(' ');
+    if (!line.empty() && !next.empty()) {
+      EXPECT_GT(line.size() + 1 + std::min(word, next.size()) + kSpare, kWidth)
+          << "a line cut short:\n"
+          << line << "\n"
+          << next;
+    }
+    line = next;
+  }
+}
+
+// Each program of the family names itself in its messages, whichever part of it speaks.
+TEST(Options, MessagesNameTheProgramThatGivesThem) {
+  for (const char* name : {"vorbalix-edit", "vorbalix"}) {
+    Program program;
+    program.name = name;
+    const char* args[] = {name, "--headless"};
+    Options o;
+    ASSERT_EQ(ParseOptions(2, args, &o, program).what, Parsed::kRun);
+    platform::Script script;
+    std::string message;
+    EXPECT_FALSE(LoadScript("/nonexistent/keys.txt", &script, &message));
+    EXPECT_EQ(message.rfind(std::string(name) + ": cannot read the script", 0), 0u) << message;
+  }
 }
 
 TEST(Options, RelativeFileNamesAreAnchoredAtTheStartingDirectory) {

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/run.h"
 #include "app_support.h"
@@ -103,6 +105,127 @@ TEST(Program, HelpAndVersionExitWith0) {
   exit = RunExe(dir, "--version");
   EXPECT_EQ(exit.status, 0);
   EXPECT_EQ(exit.out.rfind("vorbalix ", 0), 0u) << exit.out;
+}
+
+// A reader of any manual page finds every other program of the project from it.
+TEST(Program, EveryManualPageNamesTheOtherProgramsUnderSeeAlso) {
+  const char* const programs[] = {"vorbalix", "vorbalix-edit", "vorbalix-levels", "vorbalix-code"};
+  for (const std::string page : programs) {
+    const std::string text = Read(fs::path(VORBALIX_SOURCE_DIR) / "docs" / "man" / (page + ".6"));
+    const size_t see_also = text.find("\n.SH SEE ALSO\n");
+    ASSERT_NE(see_also, std::string::npos) << page;
+    const std::string section = text.substr(see_also, text.find("\n.SH ", see_also + 1) - see_also);
+    for (const std::string other : programs) {
+      if (other == page) continue;
+      std::string roff;  // a hyphen in a page name is written \-
+      for (const char c : other) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+      EXPECT_NE(section.find(".BR " + roff + " (6)"), std::string::npos)
+          << page << " does not name " << other << section;
+    }
+  }
+}
+
+// The README names every desktop entry the installation puts into the menu.
+TEST(Program, ReadmeNamesEveryDesktopEntry) {
+  const fs::path source(VORBALIX_SOURCE_DIR);
+  const std::string readme = Read(source / "README.md");
+  size_t entries = 0;
+  for (const auto& file : fs::directory_iterator(source / "data")) {
+    if (file.path().extension() != ".desktop") continue;
+    ++entries;
+    EXPECT_NE(readme.find("share/applications/" + file.path().filename().string()),
+              std::string::npos)
+        << file.path().filename();
+  }
+  EXPECT_GE(entries, 2u);
+}
+
+// CONTRIBUTING.md's table of the layers has a row for each folder of src/layers.txt, and says
+// how many there are.
+TEST(Program, ContributingTablesEveryLayer) {
+  const fs::path source(VORBALIX_SOURCE_DIR);
+  const std::string contributing = Read(source / "CONTRIBUTING.md");
+  std::istringstream layers(Read(source / "src" / "layers.txt"));
+  size_t count = 0;
+  for (std::string line; std::getline(layers, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    ++count;
+    EXPECT_NE(contributing.find("\n| `" + line + "/` | `vorbalix_" + line + "` |"),
+              std::string::npos)
+        << line;
+  }
+  const char* const words[] = {"ten", "eleven", "twelve", "thirteen", "fourteen"};
+  ASSERT_GE(count, 10u);
+  ASSERT_LT(count, 15u);
+  EXPECT_NE(contributing.find(std::string(" are ") + words[count - 10] + " static libraries"),
+            std::string::npos)
+      << count << " libraries";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// ./build.sh play installs what the game needs to build and nothing that only the tests use;
+// ./build.sh test installs that and the rest.
+TEST(BuildScript, PlayInstallsOnlyTheGamesPackages) {
+  const fs::path dir = TempDir("build_packages");
+  const std::string script = (fs::path(VORBALIX_SOURCE_DIR) / "build.sh").string();
+  const Exit play = testing::RunProgramIn("bash", dir, "'" + script + "' packages play");
+  const Exit test = testing::RunProgramIn("bash", dir, "'" + script + "' packages test");
+  ASSERT_EQ(play.status, 0) << play.err;
+  ASSERT_EQ(test.status, 0) << test.err;
+  const std::vector<std::string> for_play = Lines(play.out), for_test = Lines(test.out);
+  const auto has = [](const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
+  for (const char* needed : {"cmake", "libsdl2-dev", "libpng-dev", "libcli11-dev"}) {
+    EXPECT_TRUE(has(for_play, needed)) << needed;
+  }
+  for (const char* only_tests : {"libgtest-dev", "libbenchmark-dev", "clang", "cppcheck",
+                                 "emscripten", "chromium", "lintian", "xvfb"}) {
+    EXPECT_FALSE(has(for_play, only_tests)) << only_tests;
+    EXPECT_TRUE(has(for_test, only_tests)) << only_tests;
+  }
+  for (const std::string& p : for_play) EXPECT_TRUE(has(for_test, p)) << p;
+}
+
+// The test command's stages: every one runs whatever the others gave, a failing one stops at
+// its first failing command and shows only its end, and one table ends the output.
+TEST(BuildScript, EveryStageRunsAndOneTableEndsTheOutput) {
+  const fs::path dir = TempDir("build_stages");
+  std::ofstream(dir / "run.sh") << "VORBALIX_STAGE_TAIL=5\nsource '" << VORBALIX_SOURCE_DIR
+                                << "/tools/stages.sh'\n"
+                                << "stage_first() { echo '100% tests passed, 0 tests failed out "
+                                   "of 3'; }\n"
+                                << "stage_broken() { seq 1000; false; echo 'went on'; }\n"
+                                << "stage_last() { touch last.ran; }\n"
+                                << "run_stage first; run_stage broken; run_stage last\n"
+                                << "report_stages\n";
+  const Exit exit = testing::RunProgramIn("bash", dir, "run.sh");
+  EXPECT_NE(exit.status, 0);
+  EXPECT_TRUE(fs::exists(dir / "last.ran")) << "a failed stage stopped the others";
+  EXPECT_NE(exit.out.find("\n100% tests passed, 0 tests failed out of 3\n"), std::string::npos)
+      << exit.out;
+  // The whole output in the log, only its end on the console.
+  const std::string log = Read(dir / "build/logs/broken.log");
+  EXPECT_EQ(log.find("went on"), std::string::npos) << "the stage went on after a failure";
+  EXPECT_EQ(Lines(log).size(), 1000u);
+  EXPECT_NE(exit.out.find("   | 996\n   | 997\n   | 998\n   | 999\n   | 1000\n"), std::string::npos)
+      << exit.out;
+  EXPECT_EQ(exit.out.find("   | 995\n"), std::string::npos) << exit.out;
+  const std::vector<std::string> lines = Lines(exit.out);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines.back(), "2 passed, 1 failed");
+  const std::vector<std::string> table(lines.end() - 5, lines.end() - 1);
+  EXPECT_EQ(table[0].rfind("stage", 0), 0u) << table[0];
+  EXPECT_NE(table[1].find("passed"), std::string::npos) << table[1];
+  EXPECT_NE(table[2].find("FAILED"), std::string::npos) << table[2];
+  EXPECT_NE(table[2].find("build/logs/broken.log"), std::string::npos) << table[2];
+  EXPECT_NE(table[3].find("passed"), std::string::npos) << table[3];
 }
 
 TEST(Program, RelativeNamesAreThoseOfTheStartingDirectory) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,70 @@ TEST(Settings, KeptThroughALinkTheLinkStays) {
   RememberWindow(file, {true, 700, 500});
   EXPECT_TRUE(fs::is_symlink(config.file()));
   EXPECT_EQ(ReadFile(real), "volume = 20\nfullscreen = yes\nwindow = 700x500\n");
+}
+
+TEST(Settings, ADanglingLinkIsNeverReplacedByTheDefaults) {
+  const UserConfig config("settings_dangling");
+  fs::create_directories(config.file().parent_path());
+  const fs::path target = config.dir() / "dotfiles" / "vorbalix.conf";
+  fs::create_symlink(target, config.file());
+  Options o = Parsed({});
+  EXPECT_EQ(LoadSettings(&o), fs::path());
+  RememberWindow(config.file(), {true, 700, 500});
+  EXPECT_TRUE(fs::is_symlink(config.file()));
+  EXPECT_FALSE(fs::exists(target));
+}
+
+// What the file became between the start and the exit.
+struct ChangedSince {
+  const char* what;
+  void (*change)(const fs::path& file);
+  bool (*unchanged)(const fs::path& file);
+};
+
+TEST(Settings, OnExitOnlyAFileReadWholeIsWrittenBack) {
+  const ChangedSince cases[] = {
+      {"grown past what a settings file holds",
+       [](const fs::path& file) { WriteFile(file, "volume = 20\n" + std::string(70 * 1024, '#')); },
+       [](const fs::path& file) { return fs::file_size(file) == 12 + 70 * 1024; }},
+      {"a pipe now",
+       [](const fs::path& file) {
+         fs::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+       },
+       [](const fs::path& file) { return fs::is_fifo(file); }},
+  };
+  for (const ChangedSince& c : cases) {
+    const UserConfig config("settings_read_whole");
+    fs::create_directories(config.file().parent_path());
+    WriteFile(config.file(), "volume = 20  # mine\n");
+    Options o = Parsed({});
+    const fs::path file = LoadSettings(&o);
+    ASSERT_EQ(o.volume, 20);
+    c.change(file);
+    RememberWindow(file, {true, 700, 500});
+    EXPECT_TRUE(c.unchanged(file)) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1) << c.what;
+  }
+}
+
+TEST(Settings, KeepingTheWindowKeepsTheModeAndLeavesNothingBeside) {
+  const UserConfig config("settings_mode");
+  fs::create_directories(config.file().parent_path());
+  WriteFile(config.file(), "volume = 20\n");
+  fs::permissions(config.file(), fs::perms::owner_read | fs::perms::owner_write);
+  // What an exit killed in the middle of its write left behind.
+  WriteFile(config.file().string() + ".tmp", "volume = 1\n");
+  Options o = Parsed({});
+  const fs::path file = LoadSettings(&o);
+  RememberWindow(file, {true, 700, 500});
+  EXPECT_EQ(ReadFile(file), "volume = 20\nfullscreen = yes\nwindow = 700x500\n");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"vorbalix.conf"});
 }
 
 TEST(Settings, AFileThatIsNoSettingsFileIsLeftAlone) {

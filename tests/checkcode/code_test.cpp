@@ -65,9 +65,19 @@ TEST(CodeTool, BadInputIsNamedWithStatusTwo) {
     EXPECT_NE(exit.err.find(c.named), std::string::npos) << c.args << ": " << exit.err;
     EXPECT_EQ(exit.out, "") << c.args;
   }
-  const Exit help = RunCode("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("from 80 to 99 is 19YY"), std::string::npos);
+}
+
+TEST(CodeTool, HelpAndVersionGoToStandardOutputWithStatus0) {
+  for (const char* flag : {"--help", "-h"}) {
+    const Exit help = RunCode(flag);
+    EXPECT_EQ(help.status, 0) << flag;
+    EXPECT_NE(help.out.find("from 80 to 99 is 19YY"), std::string::npos) << flag;
+    EXPECT_NE(help.out.find("vorbalix-code --help | --version"), std::string::npos) << flag;
+  }
+  const Exit version = RunCode("--version");
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out, std::string("vorbalix-code ") + VORBALIX_VERSION + "\n");
+  EXPECT_EQ(version.err, "");
 }
 
 // A level file of one maze whose three dots lie to the left of the hero's start.

@@ -5,5 +5,6 @@ if(TARGET test_checkcode)
   target_compile_definitions(test_checkcode PRIVATE
     VORBALIX_EXE="$<TARGET_FILE:vorbalix>"
     VORBALIX_CODE_TOOL="$<TARGET_FILE:vorbalix-code>"
-    VORBALIX_LEVELS_TOOL="$<TARGET_FILE:vorbalix-levels>")
+    VORBALIX_LEVELS_TOOL="$<TARGET_FILE:vorbalix-levels>"
+    VORBALIX_VERSION="${PROJECT_VERSION}")
 endif()

@@ -1,6 +1,7 @@
 // The level tool on the shipped mazes and on broken files: the rules it checks and its messages.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,9 +36,11 @@ struct ToolRun {
   std::string output;
 };
 
-// Runs the level tool with its standard error folded into the output.
+// Runs the level tool with its standard error folded into the output; a run that has not ended
+// after a minute is stopped (status 124).
 ToolRun Tool(const std::string& args) {
-  const std::string command = std::string(VORBALIX_LEVELS_TOOL) + " " + args + " 2>&1";
+  const std::string command =
+      std::string("timeout -k 5 60 ") + VORBALIX_LEVELS_TOOL + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   char buffer[512];
@@ -473,6 +476,53 @@ TEST_F(LevelTool, UnpackKeepsTitlesAndNamesWhereTheSourcesAreAtHand) {
   EXPECT_EQ(ReadBytes(Path("again/03-maze.txt")).rfind("title: Maze 3\n", 0), 0u);
   EXPECT_EQ(ReadBytes(Path("again/01-pervye-shagi.txt")),
             ReadBytes((shipped_sources / "01-pervye-shagi.txt").string()));
+}
+
+TEST_F(LevelTool, NoReadGoesOnWithoutEnd) {
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  // A file far larger than any the tool reads, which takes no room on the disk.
+  std::ofstream(Path("huge")).close();
+  fs::resize_file(Path("huge"), std::uintmax_t{20} << 30);
+  for (const std::string& input : {std::string("/dev/zero"), Path("pipe"), Path("huge")}) {
+    for (const std::string& command :
+         {"check " + input, "pack " + input + " -o " + Path("out.dat"),
+          "colors " + input + " -o " + Path("out.dat"), "unpack " + input + " -o " + Path("out")}) {
+      const ToolRun run = Tool(command);
+      EXPECT_EQ(run.status, 1 << 8) << command << "\n" << run.output;
+      EXPECT_NE(run.output.find(input + ": cannot be read: "), std::string::npos) << run.output;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("out.dat")));
+  EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+TEST_F(LevelTool, NothingIsWrittenThroughALink) {
+  WriteBytes(Path("mine.txt"), "mine");
+  fs::create_directories(Path("src"));
+  // Without --force a link counts as a file that is there, even one that leads nowhere.
+  fs::create_symlink(Path("nowhere.txt"), Path("src/01-maze.txt"));
+  ToolRun run = Tool("unpack " + kShipped + " -o " + Path("src"));
+  EXPECT_EQ(run.status, 1 << 8) << run.output;
+  EXPECT_NE(run.output.find("01-maze.txt: is there already"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(Path("nowhere.txt")));
+  // With it the link is replaced by the source; the file it led to stays as it was.
+  fs::remove(Path("src/01-maze.txt"));
+  fs::create_symlink(Path("mine.txt"), Path("src/01-maze.txt"));
+  run = Tool("unpack " + kShipped + " -o " + Path("src") + " --force");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(fs::is_symlink(Path("src/01-maze.txt")));
+  EXPECT_EQ(ReadBytes(Path("src/01-maze.txt")).rfind("title: Maze 1\n", 0), 0u);
+  // So do the outputs of pack and colors.
+  WriteBytes(Path("c.txt"), "blue 1 2 3 4 5 6 7 8 9\n");
+  for (const std::string& command :
+       {"pack " + Path("src/01-maze.txt") + " -o ", "colors " + Path("c.txt") + " -o "}) {
+    fs::remove(Path("out"));
+    fs::create_symlink(Path("mine.txt"), Path("out"));
+    run = Tool(command + Path("out"));
+    EXPECT_EQ(run.status, 0) << command << run.output;
+    EXPECT_FALSE(fs::is_symlink(Path("out"))) << command;
+  }
+  EXPECT_EQ(ReadBytes(Path("mine.txt")), "mine");
 }
 
 }  // namespace

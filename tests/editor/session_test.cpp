@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
+#include "app/run.h"
+#include "editor/document.h"
 #include "editor/editing.h"
 #include "editor_fixture.h"
 #include "platform/cp866.h"
@@ -368,6 +371,70 @@ TEST_F(Session, HelpListsTheEditorsKeysAndWhereMakesNothing) {
   for (const auto& entry : fs::directory_iterator(dir_)) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "out.txt" || name == "err.txt") << name;
+  }
+}
+
+// SIGTERM in the middle of a save: the save is finished whole and the editor ends at its next
+// wait through its normal exit; the change after F2 is never made.
+int g_term_at_step = 0;
+void TermAtStep() {
+  if (--g_term_at_step == 0) std::raise(SIGTERM);
+}
+
+TEST_F(Session, ASigtermDuringASaveEndsTheEditorWithTheSaveWhole) {
+  const std::vector<mazesrc::Maze> mazes = {editor::BlankMaze(), editor::BlankMaze()};
+  const std::string first = "@200 click " + Cell(1, 2) + "\n+100 F2\n";
+  const std::string script = first + "+100 click " + Cell(1, 4) + "\n+100 F2\n+100 Esc\n";
+  // The folder made from levels.dat by a first open, before any save.
+  const auto opened = [&] {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteFile(dir_ / "levels.dat", Packed(mazes));
+    RunEditorScript("@200 Esc\n", true);
+  };
+  // What the first save writes, and its steps, counted once; and what both saves write.
+  opened();
+  g_term_at_step = 0;
+  editor::OnSaveStep = [] { --g_term_at_step; };
+  RunEditorScript((first + "+100 Esc\n").c_str(), true);
+  editor::OnSaveStep = nullptr;
+  const int steps = -g_term_at_step;
+  const std::string once = ReadFile(dir_ / "levels.dat");
+  opened();
+  RunEditorScript(script.c_str(), true);
+  const std::string both = ReadFile(dir_ / "levels.dat");
+  ASSERT_GT(steps, 2);
+  ASSERT_NE(once, both);
+  for (const int step : {1, steps / 2, steps}) {
+    SCOPED_TRACE(step);
+    opened();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      app::InstallStopHandlers();
+      g_term_at_step = step;
+      editor::OnSaveStep = TermAtStep;
+      bool ended = false;
+      {
+        StartWithScript(script.c_str());
+        editor::Places places;
+        places.game_dir = dir_;
+        places.folder = dir_ / "mazes";
+        ended = RunToEnd([&] { editor::RunEditor(places); });
+      }
+      _exit(ended && platform::StopRequested() ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the editor did not end by itself";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "ended without the stop, or killed by the signal";
+    const std::string saved = ReadFile(dir_ / "levels.dat");
+    EXPECT_EQ(saved, once) << "the first save is whole, the change after it never made";
+    std::vector<std::string> notes;
+    const editor::Document doc =
+        editor::OpenDocument(dir_ / "mazes", dir_ / "levels.dat", {}, &notes);
+    EXPECT_TRUE(doc.saved);
+    EXPECT_EQ(Packed(doc.mazes), saved);
   }
 }
 

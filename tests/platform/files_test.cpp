@@ -66,6 +66,22 @@ TEST_F(FilesTest, ALinkInThePlaceIsReplacedAndItsTargetLeftAlone) {
   EXPECT_EQ(Read(link), "ours");
 }
 
+// Synced or not, a new file is made only where nothing is: never over a file, never through a
+// link, even one that points nowhere.
+TEST_F(FilesTest, NewFilesSyncedOrNotNeverTakeAnExistingName) {
+  for (const bool synced : {true, false}) {
+    const std::string file = Path(synced ? "synced" : "scratch");
+    ASSERT_TRUE(WriteNewFile(file.c_str(), "first", 5, 0600, synced));
+    EXPECT_FALSE(WriteNewFile(file.c_str(), "second", 6, 0600, synced));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(Read(file), "first");
+    const std::string link = Path(synced ? "link-synced" : "link-scratch");
+    ASSERT_EQ(symlink(Path("nowhere").c_str(), link.c_str()), 0);
+    EXPECT_FALSE(WriteNewFile(link.c_str(), "x", 1, 0600, synced));
+    EXPECT_FALSE(fs::exists(Path("nowhere")));
+  }
+}
+
 TEST_F(FilesTest, AFailedReplacementKeepsTheOldContentAndNoTemporaryFile) {
   const std::string file = Path("top.dat");
   Write(file, "old");

@@ -328,6 +328,9 @@ class SdlWindowTest : public ::testing::Test {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_VIDEODRIVER");
+    // Windows named in Latin letters that xdotool reads whatever the runner's locale (under
+    // C.UTF-8, which X11 knows no charset for, it cannot read a window's WM_NAME).
+    setenv("LC_ALL", "C", 1);
   }
 
   void StartEcho(const std::vector<std::string>& extra, int err_fd = -1) {
@@ -844,7 +847,8 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
 std::string WaitForWindow(std::chrono::milliseconds timeout) {
   const auto until = Clock::now() + timeout;
   while (Clock::now() < until) {
-    std::string id = Shell("xdotool search --name '^Vorbalix$' 2>/dev/null | head -n 1");
+    // By its class: the title changes (a screenshot, the pause).
+    std::string id = Shell("xdotool search --classname '^vorbalix$' 2>/dev/null | head -n 1");
     while (!id.empty() && id.back() == '\n') id.pop_back();
     if (!id.empty()) return id;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -935,6 +939,49 @@ TEST_F(SdlWindowTest, WaitingMenuCostsNextToNoProcessorTime) {
   EXPECT_LT(cpu / wall, 0.005) << cpu << " s of processor time in " << wall << " s of waiting";
 }
 
+// The pause shows nothing on the picture (it is the game's own); the window's title says it, in
+// Russian under a UTF-8 locale and in Latin letters under one that cannot show them.
+TEST_F(SdlWindowTest, PauseIsShownInTheTitle) {
+  const struct {
+    const char* lang;
+    const char* paused;
+  } cases[] = {{"C.UTF-8", "Vorbalix — Пауза"}, {"C", "Vorbalix - Pause"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const fs::path home = shots_ / (std::string("pause-") + c.lang);
+    fs::create_directories(home);
+    Child game;
+    ASSERT_TRUE(game.Start({"/bin/sh", "-c",
+                            "cd '" + home.string() + "' && exec env HOME='" + home.string() +
+                                "' LANG=" + c.lang +
+                                " LC_ALL= XDG_CONFIG_HOME= XDG_DATA_HOME= '" VORBALIX_EXE "'"}));
+    const std::string id = WaitForWindow(std::chrono::seconds(20));
+    ASSERT_FALSE(id.empty()) << "the game's window did not appear";
+    Shell("xdotool windowfocus " + id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Shell("xdotool key --delay 300 Return Return");  // the menu, then a game
+    const auto title = [&] {
+      return Shell("LC_ALL=C.UTF-8 xprop -id " + id + " -notype _NET_WM_NAME");
+    };
+    const auto title_is = [&](const std::string& want) {
+      for (int i = 0; i < 20; ++i) {
+        if (title() == "_NET_WM_NAME = \"" + want + "\"\n") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      return false;
+    };
+    // Keys typed during the level's count-down are dropped: P until the game takes it.
+    bool paused = false;
+    for (int i = 0; i < 20 && !paused; ++i) {
+      Shell("xdotool key p");
+      paused = title_is(c.paused);
+    }
+    EXPECT_TRUE(paused) << "the title never said so: " << title();
+    Shell("xdotool key Left");
+    EXPECT_TRUE(title_is("Vorbalix")) << title();
+  }
+}
+
 }  // namespace
 }  // namespace platform::sdl
 
@@ -1023,6 +1070,45 @@ TEST_F(SdlWindowTest, FullscreenIsRememberedForTheNextRun) {
   text = run(true);
   EXPECT_NE(text.find("\nfullscreen = no\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nwindow = 640x480\n"), std::string::npos) << text;
+}
+
+// A replay watched in the window reaches the very screen its headless play ends on.
+TEST_F(SdlWindowTest, WatchedReplayEndsOnTheScreenOfItsHeadlessPlay) {
+  const fs::path home = shots_ / "watch";
+  fs::create_directories(home);
+  std::ofstream(home / "lsan.supp") << "leak:libdbus-1.so\n";
+  std::ofstream(home / "play.txt") << "seed 5\ndate 2027-01-03\n@100 Enter\n@300 Enter\n"
+                                      "+3500 Left\n+1200 Up\n+900 Esc\n+300 Enter\n+800 Enter\n";
+  const std::string in_home = "cd '" + home.string() + "' && ";
+  const std::string env = "env HOME='" + home.string() +
+                          "' XDG_DATA_HOME= XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy "
+                          "LSAN_OPTIONS=suppressions='" +
+                          (home / "lsan.supp").string() +
+                          "':print_suppressions=0 '" VORBALIX_EXE "' ";
+  ASSERT_EQ(std::system((in_home + env + "--headless --script play.txt").c_str()), 0);
+  const fs::path kept = home / ".local/share/vorbalix/replays";
+  ASSERT_TRUE(fs::is_directory(kept));
+  const fs::path replay = fs::directory_iterator(kept)->path();
+  // The headless play of the replay as a plain script, in a fresh game directory of its own.
+  const fs::path fresh = home / "fresh";
+  fs::create_directories(fresh);
+  ASSERT_EQ(std::system(("cd '" + fresh.string() + "' && env HOME='" + fresh.string() +
+                         "' XDG_DATA_HOME= XDG_CONFIG_HOME= '" VORBALIX_EXE
+                         "' --headless --no-replays --script '" +
+                         replay.string() + "' --screenshot ../headless.raw")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system((in_home + "timeout -k 5 60 " + env + "--watch '" + replay.string() +
+                         "' --scale 1 --screenshot watched.raw")
+                            .c_str()),
+            0);
+  const auto read = [&](const char* name) {
+    std::ifstream in(home / name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  const std::string headless = read("headless.raw");
+  EXPECT_EQ(headless.size(), size_t{kScreenBytes + kPaletteBytes});
+  EXPECT_TRUE(read("watched.raw") == headless) << "the watched replay ended elsewhere";
 }
 
 }  // namespace

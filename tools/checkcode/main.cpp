@@ -19,6 +19,7 @@ constexpr int kBadInput = 2;
 constexpr const char* kHelp =
     R"(usage: vorbalix-code SCORE DATE         prints the check code
        vorbalix-code SCORE DATE CODE    says whether CODE is right
+       vorbalix-code --help | --version
 
 SCORE and CODE are the numbers the completion screen showed ("Ваш счет:" and
 "Ваш пароль:"), whole numbers from 0 to 4294967295. DATE is the date it
@@ -29,28 +30,6 @@ calendar runs from 1980 to 2107, so write a date from 2080 on as YYYY-MM-DD.
 Exit status: 0 when the code is right (or was printed), 1 when it is wrong,
 2 for input that is not a score, a date or a code.
 )";
-
-std::optional<uint32_t> Number(std::string_view text) {
-  uint32_t value = 0;
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// DD/MM/YY as the screen shows it, or YYYY-MM-DD; either must be a real date of the calendar.
-std::optional<platform::Date> ParseShownDate(std::string_view text) {
-  if (text.size() == 8 && text[2] == '/' && text[5] == '/') {
-    const std::string_view yy = text.substr(6, 2);
-    const auto two = Number(yy);
-    if (!two) return std::nullopt;
-    const std::string century = *two >= 80 ? "19" : "20";
-    const std::string iso = century + std::string(yy) + "-" + std::string(text.substr(3, 2)) + "-" +
-                            std::string(text.substr(0, 2));
-    return platform::ParseDate(iso);
-  }
-  return platform::ParseDate(text);
-}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "vorbalix-code: %s\nTry 'vorbalix-code --help'.\n", message.c_str());
@@ -64,12 +43,16 @@ int main(int argc, char** argv) {
     std::fputs(kHelp, stdout);
     return kValid;
   }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("vorbalix-code %s\n", VORBALIX_VERSION);
+    return kValid;
+  }
   if (argc != 3 && argc != 4) return Fail("give a score and a date, and a code to check");
-  const std::optional<uint32_t> score = Number(argv[1]);
+  const std::optional<uint32_t> score = vorbalix::checkcode::ParseNumber(argv[1]);
   if (!score) {
     return Fail(std::string("'") + argv[1] + "' is not a score (a whole number, 0 to 4294967295)");
   }
-  const std::optional<platform::Date> date = ParseShownDate(argv[2]);
+  const std::optional<platform::Date> date = vorbalix::checkcode::ParseShownDate(argv[2]);
   if (!date) {
     return Fail(std::string("'") + argv[2] +
                 "' is not a date of 1980-2107 written DD/MM/YY or YYYY-MM-DD");
@@ -79,7 +62,7 @@ int main(int argc, char** argv) {
     std::printf("%u\n", code);
     return kValid;
   }
-  const std::optional<uint32_t> given = Number(argv[3]);
+  const std::optional<uint32_t> given = vorbalix::checkcode::ParseNumber(argv[3]);
   if (!given) {
     return Fail(std::string("'") + argv[3] + "' is not a code (a whole number, 0 to 4294967295)");
   }

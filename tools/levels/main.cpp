@@ -1,17 +1,17 @@
 // vorbalix-levels: packs, unpacks and checks levels.dat, and builds colors.dat from its source.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "levels/colorfile.h"
 #include "mazesrc/levelfile.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ pack     packs the maze sources, one maze a file, in the order given; every wall
          written.
 unpack   writes one source a maze into DIR, NN-maze.txt; a maze that is the same
          as a source in DIR or in the --sources DIR keeps that source's title
-         and name. Files already there are kept unless --force is given.
+         and name. Files already there (a link too) are kept unless --force
+         is given, which replaces them; nothing is written through a link.
 check    checks every maze against every rule the game relies on and names the
          maze, the row and column (counted from 0, as in the tunnel lines) and
          the rule of each problem.
@@ -60,23 +61,42 @@ int Usage(const std::string& message) {
   return kBadUsage;
 }
 
-bool ReadFile(const std::string& path, std::string* out) {
-  std::error_code error;
-  if (fs::is_directory(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return !in.bad();
+// No maze or colour source comes near this; nor does a levels.dat (41,000 mazes).
+constexpr size_t kMaxSourceBytes = size_t{1} << 20;
+constexpr size_t kMaxLevelsBytes = size_t{16} << 20;
+
+// The whole of a regular file of at most `limit` bytes, or why not: a device or a pipe is never
+// read, and no file is read past the limit whatever it holds.
+bool ReadFile(const std::string& path, size_t limit, std::string* out, std::string* why) {
+  switch (platform::ReadFileCapped(path.c_str(), limit, out)) {
+    case platform::ReadResult::kRead:
+      return true;
+    case platform::ReadResult::kTooLarge:
+      *why = "larger than " + std::to_string(limit >> 20) + " MiB, not a file of the game";
+      return false;
+    case platform::ReadResult::kMissing:
+    case platform::ReadResult::kFailed:
+      *why = platform::FileFault(errno);
+      return false;
+  }
+  return false;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  // cppcheck-suppress invalidFunctionArg ; writing no bytes is valid: an empty file stays empty
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+// ReadFile, telling on stderr what kept the file from being read.
+bool ReadInput(const std::string& path, size_t limit, std::string* out) {
+  std::string why;
+  if (ReadFile(path, limit, out, &why)) return true;
+  std::cerr << path << ": cannot be read: " << why << "\n";
+  return false;
+}
+
+// Replaces `path` with `bytes` (a link there is replaced, its target never written), or makes
+// it only where nothing is, not even a dangling link; tells on stderr when that cannot be done.
+bool WriteOutput(const std::string& path, const std::string& bytes, bool replace) {
+  const bool written = replace ? platform::WriteFileSafely(path.c_str(), bytes.data(), bytes.size())
+                               : platform::WriteNewFile(path.c_str(), bytes.data(), bytes.size());
+  if (!written) std::cerr << path << ": cannot be written: " << platform::FileFault(errno) << "\n";
+  return written;
 }
 
 std::string Mazes(size_t count) {
@@ -142,8 +162,7 @@ int Pack(const Args& args) {
   for (size_t n = 0; n < args.inputs.size(); ++n) {
     const std::string& source = args.inputs[n];
     std::string text;
-    if (!ReadFile(source, &text)) {
-      std::cerr << source << ": cannot be read\n";
+    if (!ReadInput(source, kMaxSourceBytes, &text)) {
       ++failures;
       continue;
     }
@@ -165,10 +184,7 @@ int Pack(const Args& args) {
               << " sources have problems\n";
     return kProblems;
   }
-  if (!WriteFile(args.output, bytes)) {
-    std::cerr << args.output << ": cannot be written\n";
-    return kProblems;
-  }
+  if (!WriteOutput(args.output, bytes, true)) return kProblems;
   std::cout << args.output << ": " << Mazes(args.inputs.size()) << "\n";
   return kOk;
 }
@@ -176,10 +192,7 @@ int Pack(const Args& args) {
 // The whole file's records, or a problem when its size is wrong.
 bool ReadRecords(const std::string& path, std::vector<Record>* records) {
   std::string bytes;
-  if (!ReadFile(path, &bytes)) {
-    std::cerr << path << ": cannot be read\n";
-    return false;
-  }
+  if (!ReadInput(path, kMaxLevelsBytes, &bytes)) return false;
   bool ok = true;
   if (bytes.empty() || bytes.size() % kRecordBytes != 0) {
     std::cerr << path << ": the size " << bytes.size()
@@ -237,7 +250,10 @@ std::map<Record, Known> KnownSources(const std::vector<std::string>& dirs) {
       std::string text;
       Maze maze;
       std::vector<Problem> problems;
-      if (!ReadFile(file.string(), &text) || !ParseSource(text, &maze, &problems)) continue;
+      std::string why;
+      if (!ReadFile(file.string(), kMaxSourceBytes, &text, &why) ||
+          !ParseSource(text, &maze, &problems))
+        continue;
       std::string name = file.stem().string();
       size_t digits = 0;
       while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) {
@@ -296,7 +312,8 @@ int Unpack(const Args& args) {
     bool there = false;
     for (const Out& out : outs) {
       std::error_code error;
-      if (!fs::exists(out.file, error)) continue;
+      // A link counts as there, even one to nothing: it is never written through.
+      if (!fs::exists(fs::symlink_status(out.file, error))) continue;
       std::cerr << out.file.string() << ": is there already\n";
       there = true;
     }
@@ -307,10 +324,7 @@ int Unpack(const Args& args) {
   }
   fs::create_directories(args.output, error);
   for (const Out& out : outs) {
-    if (!WriteFile(out.file.string(), out.text)) {
-      std::cerr << out.file.string() << ": cannot be written\n";
-      ok = false;
-    }
+    if (!WriteOutput(out.file.string(), out.text, args.force)) ok = false;
   }
   std::cout << args.output << ": " << Mazes(outs.size()) << " written, " << titled
             << " with the title of their source\n";
@@ -323,20 +337,14 @@ int Colors(const Args& args) {
   }
   const std::string& source = args.inputs[0];
   std::string text;
-  if (!ReadFile(source, &text)) {
-    std::cerr << source << ": cannot be read\n";
-    return kProblems;
-  }
+  if (!ReadInput(source, kMaxSourceBytes, &text)) return kProblems;
   std::vector<std::string> problems;
   std::string bytes;
   if (!ParseColors(text, &bytes, &problems)) {
     for (const auto& p : problems) std::cerr << source << ": " << p << "\n";
     return kProblems;
   }
-  if (!WriteFile(args.output, bytes)) {
-    std::cerr << args.output << ": cannot be written\n";
-    return kProblems;
-  }
+  if (!WriteOutput(args.output, bytes, true)) return kProblems;
   return kOk;
 }
 

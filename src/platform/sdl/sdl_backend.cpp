@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "platform/outputs.h"
 #include "platform/pacer.h"
+#include "platform/program_name.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pad.h"
@@ -53,7 +55,25 @@ bool Blank(const uint8_t* frame, const uint8_t* palette6) {
 }
 
 void Note(const std::string& message) {
-  std::fprintf(stderr, "vorbalix: %s\n", message.c_str());
+  std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), message.c_str());
+}
+
+// Whether the window's title may be UTF-8 ("Пауза"): X11 takes it as such only under a UTF-8
+// character type, which a program has once it takes the player's locale and that locale is one.
+bool TakeUtf8CharacterType() {
+  const char* ctype = std::setlocale(LC_CTYPE, "");
+  if (ctype != nullptr &&
+      (std::strstr(ctype, "UTF-8") != nullptr || std::strstr(ctype, "utf8") != nullptr))
+    return true;
+  std::setlocale(LC_CTYPE, "C");
+  return false;
+}
+
+// The game's status in letters every locale has, for a title that cannot be UTF-8.
+std::string InLatinLetters(const std::string& status) {
+  if (status == "Пауза") return "Pause";
+  if (status == "РУС") return "RUS";
+  return status;
 }
 
 // Why there is no usable display, or an empty string when there is one. With no display at all
@@ -113,6 +133,7 @@ class SdlBackend final : public Backend {
   uint64_t WaitForInput(Machine& machine) override;
   void SpeakerChanged(uint64_t at_us, uint32_t hz) override;
   bool CanSetGraphicsMode() override { return video_ != nullptr; }
+  void StatusChanged(const std::string& text) override;
 
  private:
   // What waits until the first picture is up: the sound device and the thread's priority.
@@ -128,6 +149,8 @@ class SdlBackend final : public Backend {
   void Gamepad(const SDL_Event& event);
   void Mouse(const SDL_Event& event);
   bool Deliver(Machine& machine, uint64_t at_us);
+  void ViewerKey(Keystroke key);
+  bool Unseen(Machine& machine, uint64_t until_us);
   void PresentIfDue(const Machine& machine, int64_t now_ns);
   int64_t NextPresentNs() const;
   void SleepUntil(int64_t wake_ns);
@@ -135,6 +158,7 @@ class SdlBackend final : public Backend {
   void ShowInTitle(const std::string& message);
   void RestoreTitleIfDue(int64_t now_ns);
   int64_t NextTitleNs() const;
+  std::string Title() const;
 
   Options options_;
   std::unique_ptr<Video> video_;
@@ -154,9 +178,13 @@ class SdlBackend final : public Backend {
   bool woken_ = false;
   std::FILE* trace_ = nullptr;  // Measuring::trace_file, open
   uint64_t keys_pushed_ = 0;    // keys from the window that entered the buffer
-  int64_t title_until_ns_ = 0;
-  bool focus_lost_ = false;  // the window lost the focus and has not had it back  // when the
-                             // title's message goes, 0 for none
+  int64_t title_until_ns_ = 0;  // when the title's message goes, 0 for none
+  std::string status_;          // "Пауза", the keyboard layout, or empty
+  bool utf8_title_ = false;     // the title may hold Cyrillic letters
+  int speed_ = 1;               // watching: 1, 2, 4 or 8 times real time
+  bool paused_ = false;         // watching: the viewer's pause
+  bool seen_ = false;           // watching: the part before unseen_until_us is over
+  bool focus_lost_ = false;     // the window lost the focus and has not had it back
 };
 
 SdlBackend::SdlBackend(const Options& options) : options_(options) {
@@ -165,6 +193,7 @@ SdlBackend::SdlBackend(const Options& options) : options_(options) {
     trace_ = std::fopen(options.measuring.trace_file.c_str(), "w");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // presents are paced here, a frame never blocks
   if (SDL_Init(SDL_INIT_EVENTS) != 0) Note(std::string("SDL: ") + SDL_GetError());
+  utf8_title_ = TakeUtf8CharacterType();
   std::string why = InitVideo();
   if (why.empty()) video_ = Video::Open(options, &why);
   if (video_ == nullptr) {
@@ -209,6 +238,7 @@ void SdlBackend::WindowEvent(const SDL_WindowEvent& event) {
 // Away: the window lost the focus to another, or is minimised or hidden. A window that never had
 // the focus (a desktop without a window manager) is not away.
 bool SdlBackend::Away() const {
+  if (paused_) return true;
   if (!options_.pause_when_away || video_ == nullptr) return false;
   return focus_lost_ || !video_->Visible();
 }
@@ -267,7 +297,21 @@ void SdlBackend::Gamepad(const SDL_Event& event) {
   }
 }
 
+// Watching, the run before the kept game goes at full speed with nothing shown: only the window
+// is kept alive (and Esc heard). At its end the clock starts from there.
+bool SdlBackend::Unseen(Machine& machine, uint64_t until_us) {
+  if (!options_.watching || seen_) return false;
+  if (until_us <= options_.unseen_until_us) {
+    Pump(machine, until_us);
+    return true;
+  }
+  seen_ = true;
+  pacer_.StartAgain();
+  return false;
+}
+
 uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
+  if (Unseen(machine, until_us)) return StopRequested() ? machine.now_us() : until_us;
   pacer_.StartOnce(machine.now_us(), MonotonicNs());
   if (options_.measuring.relative_pacing) return WaitRelative(machine, until_us, stop_on_key);
   int64_t deadline = pacer_.Deadline(machine.now_us(), until_us, MonotonicNs());
@@ -330,8 +374,31 @@ uint64_t SdlBackend::WaitForInput(Machine& machine) {
 }
 
 void SdlBackend::SpeakerChanged(uint64_t at_us, uint32_t hz) {
+  if (options_.watching && !seen_) return;
   OpenAudio();
-  if (audio_ != nullptr) audio_->SpeakerChanged(at_us, hz);
+  // Watched faster than real time, the changes keep their spacing on the wall clock.
+  const uint64_t stamp_us =
+      options_.watching ? static_cast<uint64_t>(std::max<int64_t>(pacer_.RealAt(at_us), 0) / 1000)
+                        : at_us;
+  if (audio_ != nullptr) audio_->SpeakerChanged(stamp_us, hz);
+}
+
+void SdlBackend::ViewerKey(Keystroke key) {
+  const int64_t now = MonotonicNs();
+  if (key.chr == ' ') {
+    paused_ = !paused_;
+    ShowInTitle(paused_ ? "пауза" : "повтор x" + std::to_string(speed_));
+  } else if (key.chr == 0x1B) {
+    RequestStop();
+  } else if ((key.scan == 0x4D && key.chr == 0) || key.chr == '+' || key.chr == '=') {
+    speed_ = std::min(speed_ * 2, 8);
+  } else if ((key.scan == 0x4B && key.chr == 0) || key.chr == '-') {
+    speed_ = std::max(speed_ / 2, 1);
+  } else {
+    return;
+  }
+  pacer_.SetSpeed(speed_, now);
+  if (!paused_) ShowInTitle("повтор x" + std::to_string(speed_));
 }
 
 // Handles every event waiting; true when a keystroke entered the buffer.
@@ -348,6 +415,7 @@ bool SdlBackend::Pump(Machine& machine, uint64_t until_us) {
   if (outputs_.empty() && pointer_.empty()) return false;
   const uint64_t at_us = pacer_.VirtualAt(MonotonicNs(), machine.now_us(), until_us);
   bool pushed = false;
+  if (options_.watching) pointer_.clear();  // the game watched was played without a mouse
   for (const PointerEvent& p : pointer_) pushed = machine.PushPointer(p, at_us) || pushed;
   pointer_.clear();
   return Deliver(machine, at_us) || pushed;
@@ -412,6 +480,15 @@ void SdlBackend::Handle(const SDL_Event& event) {
 }
 
 bool SdlBackend::Deliver(Machine& machine, uint64_t at_us) {
+  if (options_.watching) {
+    // The viewer's keys steer the showing; none reaches the game, nor does Scroll Lock.
+    for (const KeyOutput& out : outputs_) {
+      if (out.action == KeyAction::kKey) ViewerKey(out.key);
+      if (out.action == KeyAction::kScreenshot) WriteScreenshotFile(machine);
+      if (out.action == KeyAction::kFullscreen && video_ != nullptr) video_->ToggleFullscreen();
+    }
+    return false;
+  }
   const int pushed = DeliverKeys(outputs_, at_us, machine, [&](KeyAction command) {
     if (command == KeyAction::kScreenshot) WriteScreenshotFile(machine);
     if (command == KeyAction::kFullscreen && video_ != nullptr) video_->ToggleFullscreen();
@@ -503,7 +580,20 @@ void SdlBackend::ShowInTitle(const std::string& message) {
 void SdlBackend::RestoreTitleIfDue(int64_t now_ns) {
   if (title_until_ns_ == 0 || now_ns < title_until_ns_) return;
   title_until_ns_ = 0;
-  if (video_ != nullptr) SDL_SetWindowTitle(video_->window(), options_.title.c_str());
+  if (video_ != nullptr) SDL_SetWindowTitle(video_->window(), Title().c_str());
+}
+
+// The window's own title, with the game's status after it ("Vorbalix — Пауза").
+std::string SdlBackend::Title() const {
+  if (status_.empty()) return options_.title;
+  return options_.title + (utf8_title_ ? " — " : " - ") + status_;
+}
+
+// A screenshot's message keeps the title until it goes; the status shows from then on.
+void SdlBackend::StatusChanged(const std::string& text) {
+  status_ = utf8_title_ ? text : InLatinLetters(text);
+  if (video_ != nullptr && title_until_ns_ == 0)
+    SDL_SetWindowTitle(video_->window(), Title().c_str());
 }
 
 int64_t SdlBackend::NextTitleNs() const {

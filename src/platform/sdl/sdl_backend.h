@@ -25,6 +25,11 @@ struct Options {
   Measuring measuring;
   bool pause_when_away = true;  // the machine stops while the window is minimised or unfocused
   bool gamepad = true;          // game controllers give keystrokes
+  // A replay is watched: the keys are the viewer's (Space pauses, Right or + doubles the speed up
+  // to 8x, Left or - halves it, Esc ends) and never reach the game; virtual time before
+  // `unseen_until_us` goes at full speed, neither shown nor heard.
+  bool watching = false;
+  uint64_t unseen_until_us = 0;
   // Called when the connection to the display is lost (the display server ended, the window was
   // killed), just before the process ends with status 1: it closes what must be closed. Nothing
   // else of the program runs after it.

@@ -46,10 +46,10 @@ function(vorbalix_web_program target)
     list(APPEND data_paths ${VORBALIX_WEB_DATA}/${name})
   endforeach()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VORBALIX_WEB_SITE}
-                        LINK_DEPENDS "${web_dir}/page.js;${data_paths}")
+                        LINK_DEPENDS "${web_dir}/page.js;${web_dir}/web_files.js;${data_paths}")
   vorbalix_web_link(${target} web)
-  target_link_options(${target} PRIVATE -lidbfs.js -sFORCE_FILESYSTEM=1
-                      --pre-js ${web_dir}/page.js ${preload})
+  target_link_options(${target} PRIVATE -lidbfs.js -sFORCE_FILESYSTEM=1 --pre-js ${web_dir}/page.js
+                      --js-library ${web_dir}/web_files.js ${preload})
 
   set(site_files index.html keys.html page.css)
   set(outputs)

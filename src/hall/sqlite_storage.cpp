@@ -1,0 +1,291 @@
+// The embedded storage: one SQLite file in WAL mode, every commit synced before it returns.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "hall/connection_pool.h"
+#include "hall/storage.h"
+
+namespace vorbalix::hall {
+namespace {
+
+// Each step of the schema, from version 0 up; a step is never changed once released.
+constexpr const char* kUpgrades[] = {
+    R"(CREATE TABLE entries (
+         id INTEGER PRIMARY KEY AUTOINCREMENT,
+         board TEXT NOT NULL,
+         score INTEGER NOT NULL,
+         level INTEGER NOT NULL,
+         mazes INTEGER NOT NULL,
+         completed INTEGER NOT NULL,
+         code TEXT NOT NULL,
+         name TEXT NOT NULL,
+         game_date TEXT NOT NULL,
+         submitted TEXT NOT NULL,
+         replay_sha TEXT NOT NULL UNIQUE,
+         program TEXT NOT NULL);
+       CREATE INDEX entries_best ON entries (board, score DESC, id);
+       CREATE TABLE replays (
+         entry_id INTEGER PRIMARY KEY REFERENCES entries (id),
+         bytes BLOB NOT NULL);)",
+};
+static_assert(std::size(kUpgrades) == kSchemaVersion);
+
+constexpr const char* kColumns =
+    "id, board, score, level, mazes, completed, code, name, game_date, submitted, replay_sha, "
+    "program";
+
+class Database {
+ public:
+  explicit Database(const std::string& file) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw StorageError("cannot open the database " + file + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+  }
+  ~Database() { sqlite3_close(db_); }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void Exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string message = error != nullptr ? error : sqlite3_errmsg(db_);
+      sqlite3_free(error);
+      throw StorageError("database: " + message);
+    }
+  }
+
+  sqlite3* get() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// One prepared statement, its parameters bound from 1 in order.
+class Statement {
+ public:
+  Statement(Database& db, const std::string& sql) : db_(db.get()) {
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) Fail();
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int64_t value) {
+    Check(sqlite3_bind_int64(statement_, ++bound_, value));
+    return *this;
+  }
+  Statement& Bind(std::string_view text) {
+    Check(sqlite3_bind_text(statement_, ++bound_, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& BindBlob(std::string_view bytes) {
+    Check(sqlite3_bind_blob(statement_, ++bound_, bytes.data(), static_cast<int>(bytes.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+
+  // True while there is a row.
+  bool Step() {
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    Fail();
+  }
+
+  int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+  std::string Text(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+    const int size = sqlite3_column_bytes(statement_, column);
+    return bytes != nullptr ? std::string(bytes, static_cast<size_t>(size)) : std::string();
+  }
+
+  Entry ReadEntry() const {
+    Entry entry;
+    entry.id = Int(0);
+    entry.board = Text(1);
+    entry.score = Int(2);
+    entry.level = static_cast<int>(Int(3));
+    entry.mazes = static_cast<int>(Int(4));
+    entry.completed = Int(5) != 0;
+    entry.code = Text(6);
+    entry.name = Text(7);
+    entry.game_date = Text(8);
+    entry.submitted = Text(9);
+    entry.replay_sha = Text(10);
+    entry.program = Text(11);
+    return entry;
+  }
+
+ private:
+  void Check(int result) {
+    if (result != SQLITE_OK) Fail();
+  }
+  [[noreturn]] void Fail() { throw StorageError(std::string("database: ") + sqlite3_errmsg(db_)); }
+
+  sqlite3* db_;
+  sqlite3_stmt* statement_ = nullptr;
+  int bound_ = 0;
+};
+
+// A transaction that rolls back unless committed.
+class Transaction {
+ public:
+  Transaction(Database& db, const char* begin) : db_(db) { db_.Exec(begin); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit() {
+    db_.Exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  Database& db_;
+  bool done_ = false;
+};
+
+int ReadVersion(Database& db) {
+  db.Exec("CREATE TABLE IF NOT EXISTS hall_schema (version INTEGER NOT NULL)");
+  Statement read(db, "SELECT version FROM hall_schema");
+  return read.Step() ? static_cast<int>(read.Int(0)) : 0;
+}
+
+void Upgrade(Database& db, const std::string& file) {
+  Transaction transaction(db, "BEGIN IMMEDIATE");
+  const int version = ReadVersion(db);
+  if (version > kSchemaVersion) {
+    throw StorageError(file + " has schema version " + std::to_string(version) +
+                       ", newer than this hall's " + std::to_string(kSchemaVersion));
+  }
+  for (int step = version; step < kSchemaVersion; ++step) db.Exec(kUpgrades[step]);
+  db.Exec("DELETE FROM hall_schema");
+  Statement(db, "INSERT INTO hall_schema (version) VALUES (?)").Bind(kSchemaVersion).Step();
+  transaction.Commit();
+}
+
+std::optional<Entry> FindBySha(Database& db, std::string_view sha) {
+  Statement find(db, std::string("SELECT ") + kColumns + " FROM entries WHERE replay_sha = ?");
+  find.Bind(sha);
+  if (!find.Step()) return std::nullopt;
+  return find.ReadEntry();
+}
+
+class SqliteStorage final : public Storage {
+ public:
+  explicit SqliteStorage(std::string file)
+      : file_(std::move(file)), pool_(8, [this] { return std::make_unique<Database>(file_); }) {
+    pool_.With([&](Database& db) {
+      Upgrade(db, file_);
+      return 0;
+    });
+  }
+
+  Stored Add(const Entry& entry, std::string_view replay) override {
+    // One writer at a time in this process: SQLite's own wait for the write lock sleeps in
+    // growing steps, which made the slowest of fifty writers wait most of a second.
+    const std::lock_guard one_writer(write_mutex_);
+    return pool_.With([&](Database& db) {
+      Transaction transaction(db, "BEGIN IMMEDIATE");
+      if (std::optional<Entry> kept = FindBySha(db, entry.replay_sha)) {
+        return Stored{*kept, false};
+      }
+      Statement insert(db,
+                       "INSERT INTO entries (board, score, level, mazes, completed, code, name, "
+                       "game_date, submitted, replay_sha, program) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      insert.Bind(entry.board).Bind(entry.score).Bind(entry.level).Bind(entry.mazes);
+      insert.Bind(entry.completed ? 1 : 0).Bind(entry.code).Bind(entry.name);
+      insert.Bind(entry.game_date).Bind(entry.submitted).Bind(entry.replay_sha);
+      insert.Bind(entry.program).Step();
+      Stored stored{entry, true};
+      stored.entry.id = sqlite3_last_insert_rowid(db.get());
+      Statement keep(db, "INSERT INTO replays (entry_id, bytes) VALUES (?, ?)");
+      keep.Bind(stored.entry.id).BindBlob(replay).Step();
+      transaction.Commit();
+      return stored;
+    });
+  }
+
+  std::optional<Entry> Find(int64_t id) override {
+    return pool_.With([&](Database& db) -> std::optional<Entry> {
+      Statement find(db, std::string("SELECT ") + kColumns + " FROM entries WHERE id = ?");
+      find.Bind(id);
+      if (!find.Step()) return std::nullopt;
+      return find.ReadEntry();
+    });
+  }
+
+  std::optional<std::string> Replay(int64_t id) override {
+    return pool_.With([&](Database& db) -> std::optional<std::string> {
+      Statement find(db, "SELECT bytes FROM replays WHERE entry_id = ?");
+      find.Bind(id);
+      if (!find.Step()) return std::nullopt;
+      return find.Text(0);
+    });
+  }
+
+  std::vector<Entry> Best(const std::string& board, int limit, int64_t offset) override {
+    return pool_.With([&](Database& db) {
+      Statement best(db, std::string("SELECT ") + kColumns +
+                             " FROM entries WHERE board = ? ORDER BY score DESC, id "
+                             "LIMIT ? OFFSET ?");
+      best.Bind(board).Bind(limit).Bind(offset);
+      std::vector<Entry> entries;
+      while (best.Step()) entries.push_back(best.ReadEntry());
+      return entries;
+    });
+  }
+
+  int64_t RankOf(const Entry& entry) override {
+    return pool_.With([&](Database& db) {
+      Statement count(db,
+                      "SELECT (SELECT COUNT(*) FROM entries WHERE board = ?1 AND score > ?2) + "
+                      "(SELECT COUNT(*) FROM entries WHERE board = ?1 AND score = ?2 AND id < ?3)");
+      count.Bind(entry.board).Bind(entry.score).Bind(entry.id);
+      count.Step();
+      return count.Int(0) + 1;
+    });
+  }
+
+  int Version() override {
+    return pool_.With([&](Database& db) {
+      Statement read(db, "SELECT version FROM hall_schema");
+      return read.Step() ? static_cast<int>(read.Int(0)) : 0;
+    });
+  }
+
+  bool Healthy() override {
+    try {
+      return Version() == kSchemaVersion;
+    } catch (const StorageError&) {
+      return false;
+    }
+  }
+
+ private:
+  std::string file_;
+  ConnectionPool<Database> pool_;
+  std::mutex write_mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenSqliteStorage(const std::string& file) {
+  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  std::error_code error;
+  if (!parent.empty()) std::filesystem::create_directories(parent, error);
+  return std::make_unique<SqliteStorage>(file);
+}
+
+}  // namespace vorbalix::hall

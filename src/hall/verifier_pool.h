@@ -1,0 +1,84 @@
+// The pool of verifiers: long-lived `vorbalix --verify-stream` children, each playing one replay
+// at a time in a scratch directory of its own under limits, restarted when one dies or hangs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorbalix::hall {
+
+struct PoolSettings {
+  std::filesystem::path program;  // the verifier, run as PROGRAM --verify-stream
+  int workers = 2;
+  // A replay's verification may take this long on the wall clock; then the worker is killed.
+  std::chrono::milliseconds timeout{30000};
+  // Processor seconds of one worker's whole life (RLIMIT_CPU), and the replays it plays before a
+  // fresh one takes its place, so that the limit stays a limit per replay in effect.
+  unsigned cpu_seconds = 300;
+  int replays_per_worker = 500;
+  uint64_t memory_bytes = uint64_t{1} << 30;  // RLIMIT_AS of a worker
+  uint64_t file_bytes = uint64_t{64} << 20;   // RLIMIT_FSIZE: the largest file it may write
+  // Submissions that may wait for a worker beyond those being played; more are turned away.
+  int queue_limit = 64;
+  std::filesystem::path scratch_root;  // the workers' directories are made inside it
+};
+
+struct Verification {
+  enum class Outcome { kAnswered, kBusy, kFailed } outcome = Outcome::kFailed;
+  std::string line;     // on kAnswered: the verifier's JSON line
+  std::string problem;  // on kFailed: what happened to the worker
+};
+
+class VerifierPool {
+ public:
+  // Starts the workers; throws std::runtime_error when the scratch root cannot be made.
+  explicit VerifierPool(PoolSettings settings);
+  ~VerifierPool();
+  VerifierPool(const VerifierPool&) = delete;
+  VerifierPool& operator=(const VerifierPool&) = delete;
+
+  // Plays `replay` on a free worker (waiting for one, unless the queue is full) and returns its
+  // answer line. A worker that dies, writes no line or takes longer than the timeout is killed,
+  // and a fresh one takes its place; a death before any answer is retried once on the fresh one.
+  Verification Verify(std::string_view replay);
+
+  int Restarts() const;
+  int Waiting() const;
+
+ private:
+  struct Worker {
+    pid_t pid = -1;
+    int to = -1;          // its standard input
+    int from = -1;        // its standard output
+    std::string pending;  // bytes read after the last line
+    std::filesystem::path dir;
+    int replays = 0;
+    bool busy = false;
+  };
+
+  bool Start(Worker& worker);
+  void Stop(Worker& worker);
+  Worker& Take();
+  void Give(Worker& worker);
+  // One replay on one worker; false when the worker failed (it is stopped then).
+  bool PlayOn(Worker& worker, std::string_view replay, std::string* line, std::string* problem);
+
+  PoolSettings settings_;
+  std::vector<Worker> workers_;
+  mutable std::mutex mutex_;
+  std::condition_variable freed_;
+  int waiting_ = 0;
+  int restarts_ = 0;
+  std::atomic<uint64_t> started_{0};
+};
+
+}  // namespace vorbalix::hall

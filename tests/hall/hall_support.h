@@ -1,0 +1,278 @@
+// Test support for the hall: the real vorbalix-hall process on a free port of 127.0.0.1, a real
+// PostgreSQL cluster of the test's own, and the stand-in replays of the test-only verifier.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/hashing.h"
+
+namespace vorbalix::hall::testing {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// A hall that closes a connection while a test still writes to it must not end the test.
+inline const bool kPipesIgnored = (signal(SIGPIPE, SIG_IGN), true);
+
+inline fs::path FreshDir(const std::string& name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("vorbalix_hall_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+inline std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline std::string ShippedSha(const char* name) {
+  return platform::Sha256Hex(ReadFile(fs::path(VORBALIX_BINARY_DIR) / "data" / name));
+}
+
+// What the stand-in verifier is to answer (see tests/hall/standin_verifier.cpp).
+struct StandIn {
+  long long score = 100;
+  int level = 2;
+  std::string name = "Вася";
+  std::string extra;  // more lines: "loaded 1\n", "hang\n", ...
+  std::string nonce;  // makes the replay's bytes its own
+
+  StandIn& Score(long long value) { return score = value, *this; }
+  StandIn& Level(int value) { return level = value, *this; }
+  StandIn& Extra(std::string value) { return extra = std::move(value), *this; }
+  StandIn& Nonce(std::string value) { return nonce = std::move(value), *this; }
+
+  std::string Text() const {
+    return "standin-replay\nscore " + std::to_string(score) + "\nlevel " + std::to_string(level) +
+           "\nname " + name + "\nlevels " + ShippedSha("levels.dat") + "\ncolors " +
+           ShippedSha("colors.dat") + "\nnonce " + nonce + "\n" + extra;
+  }
+};
+
+// The hall as a child process; its standard error is gathered for the test to read.
+class HallProcess {
+ public:
+  HallProcess() = default;
+  HallProcess(const HallProcess&) = delete;
+  HallProcess& operator=(const HallProcess&) = delete;
+  ~HallProcess() { Kill(SIGKILL); }
+
+  // Starts the hall on the database with the test verifier and more arguments; false when it
+  // did not say it listens within 20 s (its error output is in Log() then).
+  bool Start(const std::string& database, std::vector<std::string> args = {}) {
+    {
+      const std::lock_guard lock(mutex_);
+      log_.clear();
+      ended_ = false;
+      port_ = 0;
+    }
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return false;
+    std::vector<std::string> all = {VORBALIX_HALL_EXE,
+                                    "--listen",
+                                    "127.0.0.1:0",
+                                    "--database",
+                                    database,
+                                    "--verifier",
+                                    VORBALIX_TEST_VERIFIER,
+                                    "--site",
+                                    "",
+                                    "--workers",
+                                    "2"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(err[1], 2);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(err[1]);
+    err_ = err[0];
+    reader_ = std::thread([this] { Gather(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      {
+        const std::lock_guard lock(mutex_);
+        const size_t at = log_.find("listening on http://127.0.0.1:");
+        if (at != std::string::npos) {
+          port_ = std::atoi(log_.c_str() + at + 30);
+          return port_ > 0;
+        }
+        if (ended_) return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // Sends `signal` and waits for the end; the exit status, or -1.
+  int Kill(int signal) {
+    int status = -1;
+    if (pid_ > 0) {
+      kill(pid_, signal);
+      int raw = 0;
+      waitpid(pid_, &raw, 0);
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      pid_ = -1;
+    }
+    if (reader_.joinable()) reader_.join();
+    if (err_ >= 0) close(err_);
+    err_ = -1;
+    return status;
+  }
+
+  // Waits for the hall to end by itself (for a start that must fail).
+  int Wait() {
+    int raw = 0;
+    waitpid(pid_, &raw, 0);
+    pid_ = -1;
+    if (reader_.joinable()) reader_.join();
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  int port() const { return port_; }
+  std::string Log() {
+    const std::lock_guard lock(mutex_);
+    return log_;
+  }
+
+  httplib::Client Client() const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(60);
+    return client;
+  }
+
+ private:
+  void Gather() {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(err_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      const std::lock_guard lock(mutex_);
+      log_.append(buffer, static_cast<size_t>(got));
+    }
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+
+  pid_t pid_ = -1;
+  int err_ = -1;
+  int port_ = 0;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string log_;
+  bool ended_ = false;
+};
+
+// A private PostgreSQL cluster in a scratch directory, run by `nobody` (initdb refuses root), on
+// a Unix socket only. Started once for the test program; Url(name) makes a fresh database.
+class PostgresCluster {
+ public:
+  static PostgresCluster& Shared() {
+    static PostgresCluster cluster;
+    return cluster;
+  }
+
+  // Empty when Debian's postgresql package is absent or the cluster could not start, with why.
+  const std::string& Problem() const { return problem_; }
+
+  std::string Url(const std::string& database) {
+    const std::string command = Bin("psql") + " -h " + dir_.string() + " -p 55432 -U hall -q " +
+                                "-d postgres -c 'CREATE DATABASE " + database + "' >/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    return "postgresql://hall@/" + database + "?host=" + dir_.string() + "&port=55432";
+  }
+
+  ~PostgresCluster() {
+    if (started_) {
+      std::system(("runuser -u nobody -- " + Bin("pg_ctl") + " -D " + dir_.string() +
+                   "/data -m immediate -w stop >/dev/null 2>&1")
+                      .c_str());
+    }
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+ private:
+  PostgresCluster() {
+    for (const char* version : {"17", "16", "15", "14", "13"}) {
+      const fs::path bin = fs::path("/usr/lib/postgresql") / version / "bin";
+      if (fs::exists(bin / "initdb")) {
+        bin_ = bin;
+        break;
+      }
+    }
+    if (bin_.empty()) {
+      problem_ = "Debian's postgresql package is not installed";
+      return;
+    }
+    // A short path: a Unix socket's name is at most 107 bytes.
+    char pattern[] = "/tmp/vorbalix-pg.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      problem_ = "no scratch directory";
+      return;
+    }
+    dir_ = pattern;
+    const std::string as_nobody = "runuser -u nobody -- ";
+    const std::string quiet = " >" + dir_.string() + "/setup.log 2>&1";
+    const bool root = geteuid() == 0;
+    if (root) std::system(("chown nobody " + dir_.string()).c_str());
+    const std::string run = root ? as_nobody : "";
+    if (std::system(
+            (run + Bin("initdb") + " -D " + dir_.string() + "/data -A trust -U hall" + quiet)
+                .c_str()) != 0 ||
+        std::system((run + Bin("pg_ctl") + " -D " + dir_.string() + "/data -o \"-k " +
+                     dir_.string() + " -p 55432 -c listen_addresses='' -c fsync=on\" -l " +
+                     dir_.string() + "/log -w start" + quiet)
+                        .c_str()) != 0) {
+      problem_ = "the private PostgreSQL cluster did not start: " + ReadFile(dir_ / "setup.log");
+      return;
+    }
+    started_ = true;
+  }
+
+  std::string Bin(const char* name) const { return (bin_ / name).string(); }
+
+  fs::path bin_, dir_;
+  std::string problem_;
+  bool started_ = false;
+};
+
+// The storage a test runs on: "sqlite" or "postgres".
+inline std::string DatabaseFor(const std::string& engine, const std::string& name) {
+  if (engine == "sqlite") return (FreshDir(name) / "hall.sqlite").string();
+  PostgresCluster& cluster = PostgresCluster::Shared();
+  if (!cluster.Problem().empty()) return {};
+  return cluster.Url(name);
+}
+
+#define VORBALIX_SKIP_WITHOUT_DATABASE(engine, database)                                           \
+  if ((database).empty()) {                                                                        \
+    GTEST_SKIP() << "no PostgreSQL for the hall's tests: " << PostgresCluster::Shared().Problem(); \
+  }
+
+}  // namespace vorbalix::hall::testing

@@ -1,0 +1,19 @@
+# The hall against its real process, on SQLite files and on a real PostgreSQL the tests start.
+# Until the game's verifier lands, a TEST-ONLY stand-in (standin_verifier.cpp) plays its part.
+if(TARGET vorbalix-hall)
+  add_executable(hall_standin_verifier ${CMAKE_CURRENT_LIST_DIR}/standin_verifier.cpp)
+  target_link_libraries(hall_standin_verifier PRIVATE nlohmann_json::nlohmann_json
+                        vorbalix_warnings)
+
+  file(GLOB hall_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  add_executable(test_hall ${hall_tests})
+  target_link_libraries(test_hall PRIVATE vorbalix_hall vorbalix_test_support vorbalix_warnings
+                        PkgConfig::HTTPLIB)
+  target_compile_definitions(test_hall PRIVATE
+    VORBALIX_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    VORBALIX_HALL_EXE="$<TARGET_FILE:vorbalix-hall>"
+    VORBALIX_TEST_VERIFIER="$<TARGET_FILE:hall_standin_verifier>")
+  add_dependencies(test_hall vorbalix-hall hall_standin_verifier vorbalix_data)
+  gtest_discover_tests(test_hall DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 LABELS hall ${VORBALIX_TEST_PROPERTIES})
+endif()
