@@ -69,6 +69,44 @@ run_clang_tidy() {
   [ "$findings" -eq 0 ] && [ "$status" -eq 0 ]
 }
 
+# clang-tidy over the browser build's own code: the page's backend (src/platform/web/) and every
+# source it compiles with VORBALIX_HAVE_WEB, from the compilation database of the web preset in
+# $build-web. The host's clang-tidy cannot run em++, so Emscripten's target, system root and
+# defines (em++ --cflags) go in front of each command. On that target clang-tidy 14 takes every
+# extern declaration in a header for a dynamically initialised variable:
+# bugprone-dynamic-static-initializers reads the same headers in the native pass.
+run_clang_tidy_web() {
+  local web=$build-web logs flag flags=() status=0 findings
+  if ! command -v em++ >/dev/null; then
+    echo "static-checks: no em++ for the web pass (apt-get install emscripten)" >&2
+    return 2
+  fi
+  cmake --preset web -B "$web" >"$web.configure.log" 2>&1 || {
+    cat "$web.configure.log" >&2
+    return 2
+  }
+  rm -f "$web.configure.log"
+  for flag in $(em++ -fexceptions --cflags | sed -E 's/-mllvm [^ ]+//g'); do
+    flags+=("--extra-arg-before=$flag")
+  done
+  logs=$(mktemp -d)
+  awk -v src="$root/src/" '/"command":/ { web = index($0, "VORBALIX_HAVE_WEB") > 0 }
+    /"file":/ { sub(/^ *"file": "/, ""); sub(/",?$/, "")
+      if (index($0, src) == 1 && (web || index($0, src "platform/web/") == 1)) print }' \
+    "$web/compile_commands.json" | sort -u >"$logs/files"
+  # shellcheck disable=SC2016 # expanded by the inner sh, one source at a time
+  LOGS=$logs xargs -a "$logs/files" -P "$jobs" -I{} sh -c \
+    'f=$1; shift; clang-tidy-14 --quiet "$@" "$f" >"$LOGS/$(echo "$f" | tr / _).log" 2>&1' _ {} \
+    -p "$web" --checks=-bugprone-dynamic-static-initializers "${flags[@]}" || status=$?
+  cat "$logs"/*.log | grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true
+  findings=$(cat "$logs"/*.log | grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error): ' | sort -u |
+    wc -l)
+  echo "clang-tidy (web): $findings finding(s) in $(wc -l <"$logs/files") files"
+  [ -s "$logs/files" ] || status=2
+  rm -rf "$logs"
+  [ "$findings" -eq 0 ] && [ "$status" -eq 0 ]
+}
+
 run_cppcheck() {
   local out status=0
   out=$(mktemp)
@@ -148,6 +186,7 @@ bash tools/check-layers.sh src || failed=1
 run_shellcheck || failed=1
 run_eslint || failed=1
 run_clang_tidy || failed=1
+run_clang_tidy_web || failed=1
 run_cppcheck || failed=1
 run_werror gcc || failed=1
 run_werror clang || failed=1

@@ -19,6 +19,7 @@
 #include "platform/program_name.h"
 #include "records/datafiles.h"
 #ifdef VORBALIX_HAVE_SDL
+#include "app/measured.h"
 #include "platform/sdl/sdl_backend.h"
 #endif
 #ifdef VORBALIX_HAVE_WEB
@@ -47,8 +48,10 @@ void OnStopSignal(int signal_number) {
 }
 
 #ifdef VORBALIX_HAVE_SDL
-platform::sdl::Options WindowOptions(const Options& options,
-                                     const platform::sdl::Measuring& measuring) {
+// The benchmarks' hooks in the window (RunMeasuredProgram sets them); none for the game.
+platform::sdl::Measuring WindowMeasuring;
+
+platform::sdl::Options WindowOptions(const Options& options) {
   platform::sdl::Options window;
   window.fullscreen = options.fullscreen;
   // The size kept from the last run, unless --scale asks for another.
@@ -67,7 +70,7 @@ platform::sdl::Options WindowOptions(const Options& options,
   window.replay = !options.script.empty();
   window.pointer = options.pointer;
   window.title = options.window_title;
-  window.measuring = measuring;
+  window.measuring = WindowMeasuring;
   // The display is gone: the game's files are closed as at any end; nothing else can be saved.
   window.lost_display = [] { CloseFiles(); };
   return window;
@@ -123,7 +126,7 @@ int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
     return kBadUsage;
   }
 #ifdef VORBALIX_HAVE_SDL
-  platform::sdl::Options window = WindowOptions(options, {});
+  platform::sdl::Options window = WindowOptions(options);
   window.watching = true;
   window.unseen_until_us = read.checks.back().start_us;
   window.replay = true;
@@ -179,7 +182,7 @@ void InstallStopHandlers() {
 }
 
 bool InstallMachineFor(const Options& options, platform::Script script, const Now& now,
-                       std::string* message, const platform::sdl::Measuring& measuring) {
+                       std::string* message) {
   const platform::MachineOptions machine = MachineOptionsFor(options, script, now);
   std::unique_ptr<platform::Backend> backend;
   if (options.headless) {
@@ -188,9 +191,8 @@ bool InstallMachineFor(const Options& options, platform::Script script, const No
 #if defined(VORBALIX_HAVE_WEB)
     backend = platform::web::MakeBackend({options.volume, options.speaker == Speaker::kRaw});
 #elif defined(VORBALIX_HAVE_SDL)
-    backend = platform::sdl::MakeBackend(WindowOptions(options, measuring));
+    backend = platform::sdl::MakeBackend(WindowOptions(options));
 #else
-    (void)measuring;
     *message = platform::MessagePrefix() +
                "this build has no window (it was built without SDL); use --headless\n";
     return false;
@@ -251,7 +253,6 @@ int RunGame(const Options& options, const std::function<void()>& game,
 namespace {
 
 int RunFamily(int argc, char** argv, const Program& program,
-              const platform::sdl::Measuring& measuring,
               const std::function<void(const Options&)>& body) {
   Options options;
   const ParseResult parsed = ParseOptions(argc, argv, &options, program);
@@ -301,7 +302,7 @@ int RunFamily(int argc, char** argv, const Program& program,
                  dir.path.c_str());
     return kBadUsage;
   }
-  if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message, measuring)) {
+  if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message)) {
     std::fputs(message.c_str(), stderr);
     return kBadUsage;
   }
@@ -322,15 +323,22 @@ int RunFamily(int argc, char** argv, const Program& program,
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring) {
+int RunProgram(int argc, char** argv) {
   Program game;
   game.replays = true;
-  return RunFamily(argc, argv, game, measuring, [](const Options&) { VorbMain(); });
+  return RunFamily(argc, argv, game, [](const Options&) { VorbMain(); });
 }
+
+#ifdef VORBALIX_HAVE_SDL
+int RunMeasuredProgram(int argc, char** argv, const platform::sdl::Measuring& measuring) {
+  WindowMeasuring = measuring;
+  return RunProgram(argc, argv);
+}
+#endif
 
 int RunFamilyProgram(int argc, char** argv, const Program& program,
                      const std::function<void(const Options&)>& body) {
-  return RunFamily(argc, argv, program, {}, body);
+  return RunFamily(argc, argv, program, body);
 }
 
 }  // namespace vorbalix::app

@@ -7,7 +7,7 @@
 namespace vorbalix::editor {
 namespace {
 
-using levels::Maze;
+using mazesrc::Maze;
 
 constexpr int kLastCol = kCols - 1;
 
@@ -25,10 +25,10 @@ bool IsPassage(uint8_t code) {
 // so a maze made elsewhere changes only where it is painted.
 void ChooseAround(Maze* maze, int row, int col) {
   std::array<bool, kCells> walls{};
-  for (int i = 0; i < kCells; ++i) walls[i] = levels::IsWallPiece(maze->cells[i]);
+  for (int i = 0; i < kCells; ++i) walls[i] = mazesrc::IsWallPiece(maze->cells[i]);
   Maze chosen = *maze;
-  std::vector<levels::Problem> ignored;
-  levels::ChooseWallPieces(walls, &chosen, &ignored);
+  std::vector<mazesrc::Problem> ignored;
+  mazesrc::ChooseWallPieces(walls, &chosen, &ignored);
   constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
   for (const auto& d : kAround) {
     const int r = row + d[0], c = col + d[1];
@@ -38,12 +38,12 @@ void ChooseAround(Maze* maze, int row, int col) {
 
 bool SetCell(Maze* maze, int row, int col, uint8_t code) {
   uint8_t& cell = maze->cells[Index(row, col)];
-  const bool was_wall = levels::IsWallPiece(cell);
+  const bool was_wall = mazesrc::IsWallPiece(cell);
   const bool was_tunnel = cell == CELL_TUNNEL;
   // Any wall piece stands for "wall" here: painting wall on a wall changes nothing.
-  if (cell == code || (was_wall && levels::IsWallPiece(code))) return false;
+  if (cell == code || (was_wall && mazesrc::IsWallPiece(code))) return false;
   cell = code;
-  if (was_wall || levels::IsWallPiece(code) || code == CELL_TUNNEL || was_tunnel) {
+  if (was_wall || mazesrc::IsWallPiece(code) || code == CELL_TUNNEL || was_tunnel) {
     ChooseAround(maze, row, col);
   }
   if (was_tunnel || code == CELL_TUNNEL) PairTunnels(maze);
@@ -117,7 +117,7 @@ void PairTunnels(Maze* maze) {
     return value > 0 && value % 11 == 0 && value / 11 < kRows - 1 &&
            maze->cells[Index(value / 11, col)] == CELL_TUNNEL;
   };
-  std::array<int16_t, levels::kPortCount> ports{};
+  std::array<int16_t, mazesrc::kPortCount> ports{};
   int pairs = 0;
   std::array<bool, kRows> left_used{}, right_used{};
   for (int p = 0; p < 3; ++p) {
@@ -160,8 +160,8 @@ Maze BlankMaze() {
   for (int i = 0; i < kCells; ++i) {
     if (walls[i]) maze.cells[i] = CELL_WALL_CROSS;
   }
-  std::vector<levels::Problem> ignored;
-  levels::ChooseWallPieces(walls, &maze, &ignored);
+  std::vector<mazesrc::Problem> ignored;
+  mazesrc::ChooseWallPieces(walls, &maze, &ignored);
   return maze;
 }
 

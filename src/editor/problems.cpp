@@ -9,7 +9,7 @@
 namespace vorbalix::editor {
 namespace {
 
-using levels::Rule;
+using mazesrc::Rule;
 
 constexpr auto kUnknownCode = CP866("неизвестный код клетки");
 constexpr auto kRingHole = CP866("дыра во внешней стене");
@@ -34,12 +34,12 @@ bool IsPassage(uint8_t code) {
   return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
 }
 
-bool LoneWall(const levels::Maze& maze, int row, int col) {
+bool LoneWall(const mazesrc::Maze& maze, int row, int col) {
   constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
   for (const auto& d : kSteps) {
     const int r = row + d[0], c = col + d[1];
     if (r >= 0 && r < kRows && c >= 0 && c < kCols &&
-        levels::IsWallPiece(maze.cells[r * kCols + c])) {
+        mazesrc::IsWallPiece(maze.cells[r * kCols + c])) {
       return false;
     }
   }
@@ -49,7 +49,7 @@ bool LoneWall(const levels::Maze& maze, int row, int col) {
 const char* CodeProblem(uint8_t code, int row, int col) {
   if (code == CELL_TUNNEL)
     return col != 0 && col != kCols - 1 ? kTunnelInside.c_str() : kTunnelCorner.c_str();
-  if (IsPassage(code) || code == CELL_BLOCK || levels::IsWallPiece(code)) return kRingHole.c_str();
+  if (IsPassage(code) || code == CELL_BLOCK || mazesrc::IsWallPiece(code)) return kRingHole.c_str();
   return row >= 0 ? kUnknownCode.c_str() : kOtherText.c_str();
 }
 
@@ -60,7 +60,7 @@ const char* FixedProblem(int row, int col) {
   return kStart.c_str();
 }
 
-const char* TunnelProblem(const levels::Maze& maze, int row, int col) {
+const char* TunnelProblem(const mazesrc::Maze& maze, int row, int col) {
   if (row < 0) return kBadPair.c_str();
   if (maze.cells[row * kCols + col] != CELL_TUNNEL) return kPairNoMouth.c_str();
   const int inner = col == 0 ? 1 : kCols - 2;
@@ -69,7 +69,7 @@ const char* TunnelProblem(const levels::Maze& maze, int row, int col) {
 
 }  // namespace
 
-std::string RussianProblem(const levels::Maze& maze, const levels::Problem& problem) {
+std::string RussianProblem(const mazesrc::Maze& maze, const mazesrc::Problem& problem) {
   const int row = problem.row, col = problem.col;
   const bool cell = row >= 0 && row < kRows && col >= 0 && col < kCols;
   switch (problem.rule) {
@@ -91,17 +91,17 @@ std::string RussianProblem(const levels::Maze& maze, const levels::Problem& prob
   return kOtherText.c_str();
 }
 
-std::vector<levels::Problem> CheckForEditor(const levels::Maze& maze) {
-  std::vector<levels::Problem> problems = levels::CheckMaze(maze);
+std::vector<mazesrc::Problem> CheckForEditor(const mazesrc::Maze& maze) {
+  std::vector<mazesrc::Problem> problems = mazesrc::CheckMaze(maze);
   std::array<bool, kCells> walls{};
-  for (int i = 0; i < kCells; ++i) walls[i] = levels::IsWallPiece(maze.cells[i]);
-  levels::Maze chosen = maze;
-  std::vector<levels::Problem> shapes;
-  levels::ChooseWallPieces(walls, &chosen, &shapes);
-  for (const levels::Problem& shape : shapes) {
-    const bool named = std::any_of(problems.begin(), problems.end(), [&](const levels::Problem& p) {
-      return p.row == shape.row && p.col == shape.col;
-    });
+  for (int i = 0; i < kCells; ++i) walls[i] = mazesrc::IsWallPiece(maze.cells[i]);
+  mazesrc::Maze chosen = maze;
+  std::vector<mazesrc::Problem> shapes;
+  mazesrc::ChooseWallPieces(walls, &chosen, &shapes);
+  for (const mazesrc::Problem& shape : shapes) {
+    const bool named = std::any_of(
+        problems.begin(), problems.end(),
+        [&](const mazesrc::Problem& p) { return p.row == shape.row && p.col == shape.col; });
     if (!named) problems.push_back(shape);
   }
   return problems;

@@ -1,4 +1,4 @@
-// The five saved-game slots of games.dat: the list screen, saving, checking and loading a slot.
+// The five saved-game slots of games.dat: their names, saving, checking and loading a slot.
 #include "records/savedgames.h"
 
 #include <algorithm>
@@ -6,19 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dialog/dialogs.h"
-#include "dialog/keyboard.h"
 #include "draw/sprites.h"
-#include "platform/cp866.h"
 #include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "platform/program_name.h"
 #include "records/datafiles.h"
 #include "records/gameslot.h"
 #include "records/safefiles.h"
-#include "records/scores.h"
-#include "screen/palette.h"
-#include "screen/text.h"
 #include "state/party.h"
 
 namespace vorbalix {
@@ -26,14 +20,6 @@ namespace vorbalix {
 char GameName[kSlots][kSlotNameBytes] = {};
 
 namespace {
-
-constexpr auto kNotSaved = CP866("Игра не записана!");
-constexpr int16_t kListX = 190;
-constexpr int16_t kListY = 50;
-constexpr int16_t kListStep = 12;
-constexpr int16_t kMarkerX1 = 170;
-constexpr int16_t kMarkerX2 = 186;
-constexpr uint8_t kListColor = 15;
 
 // The places every game starts from (den, hero's start) and the state of a new game.
 constexpr Object kStartHero{111, 153, DIR_RIGHT, SPR_HERO_RIGHT, FLIP_NONE, 0};
@@ -113,40 +99,6 @@ SlotFault CheckState(const PartyRecord& s) {
   return known_effect ? SlotFault::kPossible : SlotFault::kEffect;
 }
 
-void ShowSlotNames() {
-  for (int n = 0; n < kSlots; ++n) {
-    char* name = GameName[n];
-    std::memset(name, 0, kSlotNameBytes);
-    if (std::fseek(fGames, long{kSlotBytes} * n, SEEK_SET) == 0) {
-      static_cast<void>(std::fread(name, 1, kSlotNameBytes, fGames));
-    }
-    name[kSlotNameBytes - 1] = 0;  // a name without its terminator stays within its field
-    Print(kListX, static_cast<int16_t>(kListY + kListStep * n), kListColor, kListColor, name);
-  }
-}
-
-void MoveMarker(int n, int16_t dy) {
-  const int16_t top = static_cast<int16_t>(kListY + kListStep * n);
-  MoveSelector(kMarkerX1, top, kMarkerX2, static_cast<int16_t>(top + kListStep), dy);
-}
-
-// The slot chosen with the cursor keys and Enter, or -1 for Esc.
-int ChooseSlot() {
-  int n = 0;
-  for (;;) {
-    const uint16_t key = Get_Key();
-    if (key == KEY_UP && n > 0) {
-      MoveMarker(n--, -kListStep);
-    } else if (key == KEY_DOWN && n < kSlots - 1) {
-      MoveMarker(n++, kListStep);
-    } else if (key == KEY_ESC) {
-      return -1;
-    } else if (key == KEY_ENTER) {
-      return n;
-    }
-  }
-}
-
 }  // namespace
 
 void PackGameSlot(const GameSlot& slot, uint8_t* out503) {
@@ -198,22 +150,19 @@ SlotFault CheckGameSlot(const GameSlot& slot) {
   return actors != SlotFault::kPossible ? actors : CheckState(slot.State);
 }
 
-uint8_t SelectGame(uint8_t saving) {
-  if (GamesFile != 1 || fGames == nullptr) return 0;
-  if (ReadPCX("list.dat") != PCX_OK) return 0;
-  ShowSlotNames();
-  const int n = ChooseSlot();
-  if (n < 0) return 0;
-  if (saving) {
-    Print(8, 190, kListColor, kListColor, kNamePrompt);
-    InputName(kListX, static_cast<int16_t>(kListY + kListStep * n), GameName[n],
-              kSlotNameBytes - 1);
+void ReadGameNames() {
+  for (int n = 0; n < kSlots; ++n) {
+    char* name = GameName[n];
+    std::memset(name, 0, kSlotNameBytes);
+    if (fGames != nullptr && std::fseek(fGames, long{kSlotBytes} * n, SEEK_SET) == 0) {
+      static_cast<void>(std::fread(name, 1, kSlotNameBytes, fGames));
+    }
+    name[kSlotNameBytes - 1] = 0;  // a name without its terminator stays within its field
   }
-  return static_cast<uint8_t>(n + 1);
 }
 
-void SaveGame(int16_t slot) {
-  if (slot < 0 || slot >= kSlots || fGames == nullptr) return;
+bool StoreGame(int16_t slot) {
+  if (slot < 0 || slot >= kSlots || fGames == nullptr) return false;
   // The stored timers are the ticks left; the FreeTime that follows turns them back.
   for (int k = 0; k < kTimerCount; ++k) {
     TimerField(Party, k) = static_cast<uint16_t>(SaveTime[k]);
@@ -238,8 +187,8 @@ void SaveGame(int16_t slot) {
     std::fprintf(stderr, "%sthe game could not be saved in slot %d of %s: %s\n",
                  platform::MessagePrefix().c_str(), slot + 1, kGamesName,
                  error == EWOULDBLOCK ? "another program holds its lock" : std::strerror(error));
-    Tell(kNotSaved);
   }
+  return saved;
 }
 
 uint8_t LoadGame(int16_t slot) {

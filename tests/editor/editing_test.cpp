@@ -9,7 +9,7 @@
 namespace vorbalix::editor {
 namespace {
 
-using levels::Maze;
+using mazesrc::Maze;
 
 uint8_t At(const Maze& m, int row, int col) {
   return m.cells[row * kCols + col];
@@ -17,7 +17,7 @@ uint8_t At(const Maze& m, int row, int col) {
 
 TEST(Editing, BlankFrameIsPlayable) {
   const Maze blank = BlankMaze();
-  EXPECT_TRUE(levels::CheckMaze(blank).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(blank).empty());
   EXPECT_EQ(At(blank, 0, 0), CELL_WALL_DOWN_RIGHT);
   EXPECT_EQ(At(blank, 6, 11), CELL_BLOCK);
   EXPECT_EQ(At(blank, 5, 11), CELL_DOT);
@@ -33,11 +33,11 @@ TEST(Editing, WallPiecesFollowTheNeighboursAsYouDraw) {
   EXPECT_EQ(At(m, 3, 4), CELL_WALL_TEE_DOWN);
   EXPECT_EQ(At(m, 4, 4), CELL_WALL_STUB_UP);
   EXPECT_FALSE(Paint(&m, Tool::kWall, 4, 4, false));  // a wall already
-  EXPECT_TRUE(levels::CheckMaze(m).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
   // Taken away again, the pieces beside it lose their join.
   EXPECT_TRUE(Paint(&m, Tool::kDot, 4, 4, false));
   EXPECT_EQ(At(m, 3, 4), CELL_WALL_HORIZ);
-  EXPECT_TRUE(levels::CheckMaze(m).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
   // A wall through the outer ring joins it.
   EXPECT_TRUE(Paint(&m, Tool::kWall, 1, 8, false));
   EXPECT_EQ(At(m, 0, 8), CELL_WALL_TEE_DOWN);
@@ -72,7 +72,7 @@ TEST(Editing, MirrorPaintsBothHalves) {
   EXPECT_EQ(At(m, 7, 22), CELL_TUNNEL);
   EXPECT_EQ(m.ports[0], 77);
   EXPECT_EQ(m.ports[1], 77);
-  EXPECT_TRUE(levels::CheckMaze(m).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
 }
 
 TEST(Editing, TunnelMouthsLieInTheBorderColumnsAndPairTopToBottom) {
@@ -89,13 +89,13 @@ TEST(Editing, TunnelMouthsLieInTheBorderColumnsAndPairTopToBottom) {
   EXPECT_TRUE(Paint(&m, Tool::kTunnel, 8, 0, false));
   EXPECT_TRUE(Paint(&m, Tool::kTunnel, 3, 22, false));
   EXPECT_EQ(m.ports, (std::array<int16_t, 6>{33, 88, 88, 33, 0, 0}));
-  EXPECT_TRUE(levels::CheckMaze(m).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
   // The crossing pair stays when the other one loses a mouth.
   EXPECT_TRUE(Paint(&m, Tool::kWall, 3, 0, false));
   EXPECT_EQ(m.ports, (std::array<int16_t, 6>{88, 33, 0, 0, 0, 0}));
   EXPECT_EQ(At(m, 3, 0), CELL_WALL_VERT);
-  ASSERT_EQ(levels::CheckMaze(m).size(), 1u);
-  EXPECT_EQ(levels::CheckMaze(m)[0].rule, levels::Rule::kTunnel);  // (8, 22) has no pair
+  ASSERT_EQ(mazesrc::CheckMaze(m).size(), 1u);
+  EXPECT_EQ(mazesrc::CheckMaze(m)[0].rule, mazesrc::Rule::kTunnel);  // (8, 22) has no pair
 }
 
 TEST(Editing, FillClosesAnAreaAndOpensItAgain) {
@@ -109,7 +109,7 @@ TEST(Editing, FillClosesAnAreaAndOpensItAgain) {
     EXPECT_EQ(At(m, row, col), CELL_BLOCK);
   }
   EXPECT_EQ(At(m, 1, 4), CELL_DOT);
-  EXPECT_TRUE(levels::CheckMaze(m).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
   EXPECT_TRUE(Paint(&m, Tool::kFill, 2, 2, false));
   EXPECT_EQ(At(m, 1, 1), CELL_DOT);
   EXPECT_EQ(At(m, 6, 11), CELL_BLOCK);                // the door is not part of any area

@@ -1,7 +1,7 @@
 // The hall's pages: names from outside are shown harmless, the check page says right or wrong
 // with the completion screen's own code, and the hall page links every entry to its watching.
 #include "hall_support.h"
-#include "records/checkcode.h"
+#include "screens/checkcode.h"
 
 namespace vorbalix::hall::testing {
 namespace {

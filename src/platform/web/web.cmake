@@ -22,16 +22,20 @@ file(CREATE_LINK ${VORBALIX_CLI11_INCLUDE}/CLI ${cli11_dir}/CLI SYMBOLIC)
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 INTERFACE ${cli11_dir})
 
-# The game throws to end a run (the preset compiles with -fexceptions), and its waits sleep
-# through the browser's event loop.
-set(vorbalix_web_link -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-    -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+# vorbalix_web_link(<target> <environment>): links a program of the browser build to run in
+# `environment` (web, node). The game throws to end a run (the preset compiles with
+# -fexceptions), and its waits sleep through the event loop.
+function(vorbalix_web_link target environment)
+  set_target_properties(${target} PROPERTIES SUFFIX .js)
+  target_link_options(${target} PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+                      -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=${environment})
+endfunction()
 
 set(web_data_files ${VORBALIX_SHIPPED_DATA})
 
 # vorbalix_web_program(<target>): the program as the page's vorbalix.js, vorbalix.wasm and
 # vorbalix.data (the data files, found at the install path the program looks in last), beside
-# index.html; and the frame counter of the benchmarks for node.
+# index.html.
 function(vorbalix_web_program target)
   target_link_libraries(vorbalix_app PUBLIC vorbalix_platform_web)
   target_compile_definitions(vorbalix_app PRIVATE VORBALIX_HAVE_WEB=1)
@@ -41,17 +45,11 @@ function(vorbalix_web_program target)
     list(APPEND preload "SHELL:--preload-file ${VORBALIX_WEB_DATA}/${name}@${VORBALIX_DATADIR}/${name}")
     list(APPEND data_paths ${VORBALIX_WEB_DATA}/${name})
   endforeach()
-  set_target_properties(${target} PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VORBALIX_WEB_SITE}
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VORBALIX_WEB_SITE}
                         LINK_DEPENDS "${web_dir}/page.js;${web_dir}/web_files.js;${data_paths}")
-  target_link_options(${target} PRIVATE ${vorbalix_web_link} -sENVIRONMENT=web -lidbfs.js
-                      -sFORCE_FILESYSTEM=1 --pre-js ${web_dir}/page.js
+  vorbalix_web_link(${target} web)
+  target_link_options(${target} PRIVATE -lidbfs.js -sFORCE_FILESYSTEM=1 --pre-js ${web_dir}/page.js
                       --js-library ${web_dir}/web_files.js ${preload})
-
-  # The game frames of bench/frames_main.cpp as WebAssembly under node (bench/web.sh).
-  add_executable(bench_frames_count ${PROJECT_SOURCE_DIR}/bench/frames_main.cpp)
-  target_link_libraries(bench_frames_count PRIVATE vorbalix_game vorbalix_warnings)
-  set_target_properties(bench_frames_count PROPERTIES SUFFIX .js EXCLUDE_FROM_ALL ON)
-  target_link_options(bench_frames_count PRIVATE ${vorbalix_web_link} -sENVIRONMENT=node)
 
   set(site_files index.html keys.html page.css)
   set(outputs)
@@ -67,7 +65,3 @@ function(vorbalix_web_program target)
                      DEPENDS ${VORBALIX_WEB_DATA}/../icons/32x32/${VORBALIX_APP_ID}.png)
   add_custom_target(vorbalix_site ALL DEPENDS ${outputs} ${VORBALIX_WEB_SITE}/icon.png)
 endfunction()
-
-# clang (Emscripten's compiler) asks for braces that GCC does not in the sprite tables'
-# aggregate initialisers.
-target_compile_options(vorbalix_warnings INTERFACE -Wno-missing-braces)

@@ -69,14 +69,12 @@ class WebBackend final : public Backend {
   void StatusChanged(const std::string& text) override { vx_show_status(text.c_str()); }
 
  private:
-  void StartClock(const Machine& machine);
   bool Pump(Machine& machine, uint64_t until_us);
   bool Deliver(Machine& machine, uint64_t at_us);
   void Present(const Machine& machine);
   void Sleep(double ms);
 
   Pacer pacer_;
-  bool clock_started_ = false;
   KeyTranslator keys_;
   std::vector<KeyOutput> outputs_;
   WebAudio audio_;
@@ -86,14 +84,8 @@ class WebBackend final : public Backend {
   uint32_t rgba_[kScreenBytes] = {};
 };
 
-void WebBackend::StartClock(const Machine& machine) {
-  if (clock_started_) return;
-  pacer_.Start(machine.now_us(), PageNs());
-  clock_started_ = true;
-}
-
 uint64_t WebBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
-  StartClock(machine);
+  pacer_.StartOnce(machine.now_us(), PageNs());
   pacer_.Deadline(machine.now_us(), until_us, PageNs());
   for (;;) {
     if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
@@ -109,7 +101,7 @@ uint64_t WebBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key)
 }
 
 uint64_t WebBackend::WaitForInput(Machine& machine) {
-  StartClock(machine);
+  pacer_.StartOnce(machine.now_us(), PageNs());
   for (;;) {
     if (Pump(machine, std::numeric_limits<uint64_t>::max()) || StopRequested())
       return machine.now_us();

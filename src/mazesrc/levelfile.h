@@ -9,7 +9,7 @@
 
 #include "state/maze.h"
 
-namespace vorbalix::levels {
+namespace vorbalix::mazesrc {
 
 constexpr int kRecordBytes = kLevelRecordBytes;
 constexpr int kPortCount = 6;  // three pairs (left, right)
@@ -106,4 +106,4 @@ Maze UnpackRecord(const Record& record);
 // Every rule the game relies on, for one record.
 std::vector<Problem> CheckMaze(const Maze& maze);
 
-}  // namespace vorbalix::levels
+}  // namespace vorbalix::mazesrc

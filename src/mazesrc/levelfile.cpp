@@ -1,5 +1,5 @@
 // The readable maze sources and the 403-byte records of levels.dat: parsing, wall pieces, checks.
-#include "levels/levelfile.h"
+#include "mazesrc/levelfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "platform/cp866.h"
 
-namespace vorbalix::levels {
+namespace vorbalix::mazesrc {
 
 namespace {
 
@@ -660,4 +660,4 @@ std::vector<Problem> CheckMaze(const Maze& maze) {
   return problems;
 }
 
-}  // namespace vorbalix::levels
+}  // namespace vorbalix::mazesrc
