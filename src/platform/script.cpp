@@ -126,7 +126,7 @@ std::string QuoteScriptText(std::string_view text) {
 
 bool IsExtensionWord(std::string_view word) {
   return word == "vorbalix-replay" || word == "program" || word == "data" || word == "file" ||
-         word == "check";
+         word == "found" || word == "busy" || word == "check";
 }
 
 std::optional<Date> ParseDate(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "draw/sprites.h"
 #include "platform/little_endian.h"
@@ -151,12 +152,14 @@ SlotFault CheckGameSlot(const GameSlot& slot) {
 }
 
 void ReadGameNames() {
+  std::string games;
+  if (fGames != nullptr) ReadAgain(fGames, kGamesName, kGamesFileBytes, &games);
   for (int n = 0; n < kSlots; ++n) {
     char* name = GameName[n];
     std::memset(name, 0, kSlotNameBytes);
-    if (fGames != nullptr && std::fseek(fGames, long{kSlotBytes} * n, SEEK_SET) == 0) {
-      static_cast<void>(std::fread(name, 1, kSlotNameBytes, fGames));
-    }
+    const size_t at = size_t{kSlotBytes} * static_cast<size_t>(n);
+    if (games.size() > at)
+      games.copy(name, std::min<size_t>(kSlotNameBytes, games.size() - at), at);
     name[kSlotNameBytes - 1] = 0;  // a name without its terminator stays within its field
   }
 }
@@ -178,10 +181,12 @@ bool StoreGame(int16_t slot) {
   uint8_t bytes[kSlotBytes];
   PackGameSlot(record, bytes);
   // One save at a time among the games in this directory: the journal's name is shared.
-  const Locked locked = LockFile(fGames, GamesPath());
+  const Locked locked = LockFile(fGames, GamesPath(), kGamesName);
   errno = EWOULDBLOCK;
   const bool saved = locked != Locked::kBusy && WriteSlotJournaled(fGames, slot, bytes);
   const int error = errno;
+  if (saved)
+    WroteOwn(kGamesName, size_t{kSlotBytes} * static_cast<size_t>(slot), bytes, kSlotBytes);
   if (locked == Locked::kYes) UnlockFile(fGames);
   if (!saved) {
     std::fprintf(stderr, "%sthe game could not be saved in slot %d of %s: %s\n",
@@ -193,15 +198,16 @@ bool StoreGame(int16_t slot) {
 
 uint8_t LoadGame(int16_t slot) {
   if (slot < 0 || slot >= kSlots || fGames == nullptr) return 0;
-  uint8_t bytes[kSlotBytes];
   // Never half of a slot another game is saving: a slot that stays locked is not read.
-  const Locked locked = LockFile(fGames, GamesPath());
+  const Locked locked = LockFile(fGames, GamesPath(), kGamesName);
+  std::string games;
+  const size_t at = size_t{kSlotBytes} * static_cast<size_t>(slot);
   const bool read = locked != Locked::kBusy &&
-                    std::fseek(fGames, long{kSlotBytes} * slot, SEEK_SET) == 0 &&
-                    std::fread(bytes, 1, kSlotBytes, fGames) == static_cast<size_t>(kSlotBytes);
+                    ReadAgain(fGames, kGamesName, kGamesFileBytes, &games) &&
+                    games.size() >= at + kSlotBytes;
   if (locked == Locked::kYes) UnlockFile(fGames);
   if (!read) return 0;
-  const GameSlot record = UnpackGameSlot(bytes);
+  const GameSlot record = UnpackGameSlot(reinterpret_cast<const uint8_t*>(games.data()) + at);
   // An impossible record is refused whole: the game in progress stays as it was.
   if (CheckGameSlot(record) != SlotFault::kPossible) return 0;
   std::memcpy(GameName[slot], record.Name, kSlotNameBytes);

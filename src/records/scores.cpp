@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -33,7 +34,9 @@ bool WriteTableInPlace() {
   PackTable(bytes);
   if (std::fseek(fScore, 0, SEEK_SET) != 0) return false;
   const bool written = std::fwrite(bytes, 1, sizeof bytes, fScore) == sizeof bytes;
-  return SyncFile(fScore) && written;
+  if (!SyncFile(fScore) || !written) return false;
+  WroteOwn(kScoreName, 0, bytes, sizeof bytes);
+  return true;
 }
 
 // The entries this game put into Best that are not yet on disk, oldest first.
@@ -72,11 +75,11 @@ bool FindOnce(const ScoreEntry* table, bool* found, const ScoreEntry& entry) {
 // Another game in the same directory may have written the table since this one read it: the
 // table on disk is read again and this game's new entries go into it, each at its place.
 void TakeInTheTableOnDisk() {
-  uint8_t bytes[kScoreFileBytes];
-  if (std::fseek(fScore, 0, SEEK_SET) != 0 ||
-      std::fread(bytes, 1, sizeof bytes, fScore) != sizeof bytes) {
+  std::string read;
+  if (!ReadAgain(fScore, kScoreName, kScoreFileBytes, &read) || read.size() != kScoreFileBytes) {
     return;  // not readable now: this game's own table is written
   }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(read.data());
   ScoreEntry table[kBestCount] = {};
   for (int k = 0; k < kBestCount; ++k) table[k] = UnpackScoreEntry(bytes + kScoreRecordBytes * k);
   bool found[kBestCount] = {};
@@ -103,6 +106,7 @@ bool WriteTable() {
   if (!ReplaceFile(ScorePath(), content.data(), content.size())) {
     return WriteTableInPlace();  // a directory we cannot write: the old way, still synced
   }
+  WroteOwn(kScoreName, 0, content.data(), kScoreFileBytes);
   std::fclose(fScore);  // the lock on the old file goes with it
   fScore = platform::OpenFile(ScorePath(), platform::FileAccess::kUpdate);
   return true;
@@ -154,7 +158,8 @@ bool SaveScoreTable(int16_t row) {
   if (Pending.empty()) Pending.push_back(Best[row]);
   Pending.back() = Best[row];
   errno = EBADF;  // no stream: top.dat could not be opened again after its last replacement
-  const Locked locked = fScore != nullptr ? LockFile(fScore, ScorePath()) : Locked::kBusy;
+  const Locked locked =
+      fScore != nullptr ? LockFile(fScore, ScorePath(), kScoreName) : Locked::kBusy;
   if (fScore != nullptr && locked == Locked::kBusy) errno = EWOULDBLOCK;
   bool saved = false;
   if (locked != Locked::kBusy) {
