@@ -40,7 +40,7 @@ int Mod(int value, int m) {
 const uint8_t* CellPicture(int row, int col) {
   if (row < 0 || row >= kRows || col < 0 || col >= kCols) return Sprites[SPR_EMPTY];
   uint8_t mirror = 0;
-  return Picture(GetIndex(Level[row * kCols + col], &mirror));
+  return Picture(GetIndex(Level[Index(row, col)], &mirror));
 }
 
 void PutClipped(int x, int y, uint8_t color) {
@@ -139,7 +139,7 @@ uint16_t NumSprite(uint8_t dir) {
   // first cell; positions from saved games may lie anywhere.
   row = row < 0 ? 0 : row >= kRows ? kRows - 1 : row;
   col = col < 0 ? 0 : col >= kCols ? kCols - 1 : col;
-  return static_cast<uint16_t>(row * kCols + col);
+  return static_cast<uint16_t>(Index(row, col));
 }
 
 void ReSprite(uint8_t dir) {

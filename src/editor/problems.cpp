@@ -30,16 +30,11 @@ constexpr auto kOtherText = CP866("нарушено правило");
 constexpr auto kLoneWall = CP866("стена сама по себе");
 constexpr auto kWallBlock = CP866("сплошной блок стен");
 
-bool IsPassage(uint8_t code) {
-  return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
-}
-
 bool LoneWall(const mazesrc::Maze& maze, int row, int col) {
   constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
   for (const auto& d : kSteps) {
     const int r = row + d[0], c = col + d[1];
-    if (r >= 0 && r < kRows && c >= 0 && c < kCols &&
-        mazesrc::IsWallPiece(maze.cells[r * kCols + c])) {
+    if (Inside(r, c) && mazesrc::IsWallPiece(maze.cells[Index(r, c)])) {
       return false;
     }
   }
@@ -62,19 +57,19 @@ const char* FixedProblem(int row, int col) {
 
 const char* TunnelProblem(const mazesrc::Maze& maze, int row, int col) {
   if (row < 0) return kBadPair.c_str();
-  if (maze.cells[row * kCols + col] != CELL_TUNNEL) return kPairNoMouth.c_str();
+  if (maze.cells[Index(row, col)] != CELL_TUNNEL) return kPairNoMouth.c_str();
   const int inner = col == 0 ? 1 : kCols - 2;
-  return IsPassage(maze.cells[row * kCols + inner]) ? kNoPair.c_str() : kNoPassage.c_str();
+  return IsPassage(maze.cells[Index(row, inner)]) ? kNoPair.c_str() : kNoPassage.c_str();
 }
 
 }  // namespace
 
 std::string RussianProblem(const mazesrc::Maze& maze, const mazesrc::Problem& problem) {
   const int row = problem.row, col = problem.col;
-  const bool cell = row >= 0 && row < kRows && col >= 0 && col < kCols;
+  const bool cell = Inside(row, col);
   switch (problem.rule) {
     case Rule::kCode:
-      return cell ? CodeProblem(maze.cells[row * kCols + col], row, col) : kOtherText.c_str();
+      return cell ? CodeProblem(maze.cells[Index(row, col)], row, col) : kOtherText.c_str();
     case Rule::kFixedPlace:
       return cell ? FixedProblem(row, col) : kOtherText.c_str();
     case Rule::kWallJoin:

@@ -94,19 +94,10 @@ constexpr std::array<CharCode, 8> kChars = {{
     {kWallChar, CELL_WALL_CROSS},
 }};
 
-bool Inside(int row, int col) {
-  return row >= 0 && row < kRows && col >= 0 && col < kCols;
-}
-int Index(int row, int col) {
-  return row * kCols + col;
-}
 bool OnRing(int row, int col) {
   return row == 0 || row == kRows - 1 || col == kLeftCol || col == kRightCol;
 }
 
-bool IsPassage(uint8_t code) {
-  return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
-}
 bool IsKnownCode(uint8_t code) {
   return IsPassage(code) || IsWallPiece(code) || code == CELL_TUNNEL || code == CELL_BLOCK;
 }
@@ -327,7 +318,7 @@ std::vector<Mouth> Mouths(const Maze& maze) {
 }
 
 bool ValidPortValue(int16_t value) {
-  return value > 0 && value % 11 == 0 && value / 11 < kRows - 1;
+  return IsMouthPort(value);
 }
 
 void CheckTunnels(const Maze& maze, std::vector<Problem>* problems) {
@@ -343,8 +334,9 @@ void CheckTunnels(const Maze& maze, std::vector<Problem>* problems) {
         problems->push_back(
             {-1, -1,
              name + ": value " + std::to_string(v) + " is not row x 11 of a row from 1 to 15"});
-      } else if (maze.cells[Index(v / 11, col)] != CELL_TUNNEL) {
-        problems->push_back({v / 11, col, name + " leads here, but the cell is no tunnel mouth"});
+      } else if (maze.cells[Index(RowOfPort(v), col)] != CELL_TUNNEL) {
+        problems->push_back(
+            {RowOfPort(v), col, name + " leads here, but the cell is no tunnel mouth"});
       }
       for (int other = 0; other < pair; ++other) {
         if (maze.ports[2 * other + side] == v) {
@@ -359,7 +351,7 @@ void CheckTunnels(const Maze& maze, std::vector<Problem>* problems) {
     const int side = m.col == kLeftCol ? 0 : 1;
     bool paired = false;
     for (int pair = 0; pair < 3; ++pair) {
-      paired = paired || maze.ports[2 * pair + side] == m.row * 11;
+      paired = paired || maze.ports[2 * pair + side] == PortOfRow(m.row);
     }
     if (!paired) AddCellProblem(problems, m.row, m.col, "tunnel mouth without a tunnel pair");
     const int inner = m.col == kLeftCol ? 1 : kRightCol - 1;
@@ -389,9 +381,9 @@ std::array<bool, kCells> Reachable(const Maze& maze) {
     if (maze.cells[cell] != CELL_TUNNEL) continue;
     const int side = col == kLeftCol ? 0 : 1;
     for (int pair = 0; pair < 3; ++pair) {
-      if (maze.ports[2 * pair + side] == row * 11 &&
+      if (maze.ports[2 * pair + side] == PortOfRow(row) &&
           ValidPortValue(maze.ports[2 * pair + 1 - side])) {
-        visit(maze.ports[2 * pair + 1 - side] / 11, side == 0 ? kRightCol : kLeftCol);
+        visit(RowOfPort(maze.ports[2 * pair + 1 - side]), side == 0 ? kRightCol : kLeftCol);
       }
     }
   }
@@ -569,8 +561,8 @@ bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* prob
     } else if (left < 1 || left >= kRows - 1 || right < 1 || right >= kRows - 1) {
       problems->push_back(LineProblem(i, "tunnel rows lie between 1 and 15"));
     } else {
-      maze->ports[2 * pairs] = static_cast<int16_t>(left * 11);
-      maze->ports[2 * pairs + 1] = static_cast<int16_t>(right * 11);
+      maze->ports[2 * pairs] = PortOfRow(left);
+      maze->ports[2 * pairs + 1] = PortOfRow(right);
       ++pairs;
     }
   }
@@ -610,7 +602,8 @@ bool FormatSource(const Maze& maze, std::string* text, std::vector<Problem>* pro
                            "tunnel pair " + std::to_string(pair + 1) +
                                " holds a value that is not row x 11 of a row from 1 to 15"});
     }
-    out += "tunnel " + std::to_string(left / 11) + " " + std::to_string(right / 11) + "\n";
+    out +=
+        "tunnel " + std::to_string(RowOfPort(left)) + " " + std::to_string(RowOfPort(right)) + "\n";
   }
   *text = out;
   return problems->size() == before;

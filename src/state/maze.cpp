@@ -30,7 +30,7 @@ constexpr std::array<uint8_t, kCells> kBuiltInMaze = {VORBALIX_BUILT_IN_MAZE};
 uint8_t Level[kCells] = {VORBALIX_BUILT_IN_MAZE};
 #undef VORBALIX_BUILT_IN_MAZE
 
-int16_t Ports[6] = {};
+int16_t Ports[2 * kTunnelPairs] = {};
 
 namespace {
 
@@ -66,10 +66,6 @@ constexpr std::array<SpriteOf, 256> kCellSprites = [] {
   return table;
 }();
 
-bool InGrid(int16_t row, int16_t col) {
-  return row >= 0 && row < kRows && col >= 0 && col < kCols;
-}
-
 }  // namespace
 
 int16_t GetColCoord(uint8_t col) {
@@ -89,12 +85,12 @@ int16_t GetRow(int16_t y) {
 
 uint8_t GetObject(int16_t row, int16_t col) {
   // Positions from a saved game may point anywhere: outside the grid reads as a block.
-  if (!InGrid(row, col)) return CELL_BLOCK;
-  return Level[row * kCols + col];
+  if (!Inside(row, col)) return CELL_BLOCK;
+  return Level[Index(row, col)];
 }
 
 uint8_t GetKnot(int16_t row, int16_t col) {
-  if (!InGrid(row, col)) return KNOT_WALL;
+  if (!Inside(row, col)) return KNOT_WALL;
   const uint8_t code = GetObject(row, col);
   if (code == CELL_DOT || code == CELL_EMPTY) return KNOT_FREE;
   if (code == CELL_PILL) return KNOT_ITEM;

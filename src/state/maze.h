@@ -55,8 +55,47 @@ constexpr int kStartRow = 9;    // column 11
 constexpr int kStartCol = 11;
 constexpr int kStartCell = kStartRow * kCols + kStartCol;  // 218
 
+// A cell's place in Level, and whether a place is on the grid at all.
+constexpr int Index(int row, int col) {
+  return row * kCols + col;
+}
+constexpr bool Inside(int row, int col) {
+  return row >= 0 && row < kRows && col >= 0 && col < kCols;
+}
+// What the hero walks on: a dot, an empty cell, a pill.
+constexpr bool IsPassage(uint8_t code) {
+  return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
+}
+
+// The tunnel table keeps a mouth as its row x 11, the height of a cell, so that it compares with
+// a hero's y - 12. A pair leads from a left mouth (column 0) to a right one (column 22).
+constexpr int kTunnelPairs = 3;
+constexpr int16_t kPortStep = 11;
+constexpr int16_t PortOfRow(int row) {
+  return static_cast<int16_t>(row * kPortStep);
+}
+constexpr int RowOfPort(int16_t port) {
+  return port / kPortStep;
+}
+// Whether a tunnel word names a row where a mouth may be: not the top or bottom row of the ring.
+constexpr bool IsMouthPort(int16_t port) {
+  return port > 0 && port % kPortStep == 0 && RowOfPort(port) < kRows - 1;
+}
+struct TunnelPair {
+  int16_t left;
+  int16_t right;
+};
+
+// The cell under a point of the screen, for a pointer: false outside the grid's pixels.
+constexpr bool CellAtPixel(int x, int y, int* row, int* col) {
+  if (x < 10 || x >= 10 + kCols * 13 || y < 12 || y >= 12 + kRows * 11) return false;
+  *row = (y - 12) / 11;
+  *col = (x - 10) / 13;
+  return true;
+}
+
 extern uint8_t Level[kCells];
-extern int16_t Ports[6];  // pairs (left, right) of tunnel mouths as row x 11
+extern int16_t Ports[2 * kTunnelPairs];  // TunnelPair (left, right) as rows x kPortStep
 // A maze as levels.dat stores it: the grid, then the six tunnel words.
 constexpr int kLevelRecordBytes = kCells + 2 * 6;
 extern const std::array<uint8_t, kCells> kBuiltInMaze;
