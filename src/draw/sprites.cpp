@@ -2,6 +2,7 @@
 #include "draw/sprites.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/platform.h"
 #include "screen/graph.h"
@@ -54,6 +55,17 @@ void DrawClipped(int y, int x, const uint8_t* pixels, const Walk& walk) {
   }
 }
 
+// The rows of an unmirrored or upside-down sprite box wholly on screen, each a line below the
+// last, read `src_step` apart: written out row by row, so the eleven copies need no loop.
+template <int src_step, size_t... rows>
+void CopyRows(uint8_t* out, const uint8_t* src, std::index_sequence<rows...>) {
+  (std::memcpy(out + rows * kScreenW, src + static_cast<int>(rows) * src_step, kSpriteWidth), ...);
+}
+template <int src_step>
+void CopyRows(uint8_t* out, const uint8_t* src) {
+  CopyRows<src_step>(out, src, std::make_index_sequence<kSpriteHeight>());
+}
+
 // The pupils' top row and the left columns of the left and the right pupil, by direction.
 struct Pupils {
   int row, left, right;
@@ -84,16 +96,20 @@ void DrawSprite(int16_t y, int16_t x, uint8_t sprite, uint8_t mirror) {
   // sprite: this is the most frequent drawing of a frame.
   uint8_t* out = VideoBase + y * kScreenW + x;
   const uint8_t* src = pixels + walk.first;
-  if (walk.step > 0) {
-    for (int r = 0; r < kSpriteHeight; ++r, src += kSpriteWidth + walk.row_step, out += kScreenW) {
-      std::memcpy(out, src, kSpriteWidth);
-    }
-  } else {
-    for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step - kSpriteWidth, out += kScreenW) {
-      for (int c = 0; c < kSpriteWidth; ++c) out[c] = src[-c];
-    }
+  switch (mirror) {
+    case FLIP_NONE:
+      CopyRows<kSpriteWidth>(out, src);
+      break;
+    case FLIP_UPDOWN:
+      CopyRows<-kSpriteWidth>(out, src);
+      break;
+    default:
+      for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step - kSpriteWidth) {
+        for (int c = 0; c < kSpriteWidth; ++c) out[r * kScreenW + c] = src[-c];
+      }
+      break;
   }
-  Video = out;  // the byte cursor ends a line below the sprite, as it always did
+  Video = out + kSpriteHeight * kScreenW;  // a line below the sprite, as it always did
 }
 
 void HideSprite(const Object* actor) {
