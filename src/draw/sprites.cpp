@@ -33,8 +33,10 @@ const uint8_t* Picture(int sprite) {
   return Sprites[sprite < kSpriteCount ? sprite : SPR_EMPTY];
 }
 
+// The remainder in 0..m-1 for any sign of value (one division, not two).
 int Mod(int value, int m) {
-  return ((value % m) + m) % m;
+  const int r = value % m;
+  return r < 0 ? r + m : r;
 }
 
 // The picture of a grid cell, blank for a place outside the grid or a code without a sprite.
