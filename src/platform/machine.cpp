@@ -151,12 +151,28 @@ uint64_t Machine::NextTickUs() {
   return tick_until_us_;
 }
 
+// A read within the tick of the last one, by far the most frequent, ends in the first return;
+// the other cases are calls at the end, so that path needs no frame of its own.
 uint16_t Machine::Ticks() {
   ++polls_;
   key_polls_ = 0;
-  if (Spinning() && clock_seen_) Advance(NextTickUs(), /*stop_on_key=*/true);
+  if (Spinning() && clock_seen_) return TicksAfterSpinning();
+  clock_seen_ = true;
+  if (now_us_ >= tick_from_us_ && now_us_ < tick_until_us_) {
+    return static_cast<uint16_t>(options_.tick + tick_now_);
+  }
+  return CountTicks();
+}
+
+uint16_t Machine::TicksAfterSpinning() {
+  Advance(NextTickUs(), /*stop_on_key=*/true);
   clock_seen_ = true;
   return static_cast<uint16_t>(options_.tick + TicksNow());
+}
+
+uint16_t Machine::CountTicks() {
+  TicksNow();
+  return static_cast<uint16_t>(options_.tick + tick_now_);
 }
 
 void Machine::Delay(uint32_t ms) {

@@ -116,6 +116,9 @@ class Machine {
 
  private:
   uint64_t TicksNow();  // the ticks since the start at now_us_
+  // The slow cases of Ticks, out of line: a loop that spins on the clock, a new tick.
+  [[gnu::noinline]] uint16_t TicksAfterSpinning();
+  [[gnu::noinline]] uint16_t CountTicks();
   void Advance(uint64_t until_us, bool stop_on_key);
   void AwaitInput();
   template <typename WaitFn>
