@@ -42,7 +42,9 @@ uint64_t TickStartUs(uint64_t ticks) {
 }  // namespace
 
 Machine::Machine(std::unique_ptr<Backend> backend, const MachineOptions& options, Script script)
-    : backend_(std::move(backend)), options_(options), script_(std::move(script)) {}
+    : backend_(std::move(backend)), options_(options), script_(std::move(script)) {
+  NoteNextEvent();
+}
 
 void Machine::SetMode(uint8_t mode) {
   if (mode == kModeGraphics && !backend_->CanSetGraphicsMode()) return;
@@ -225,8 +227,7 @@ void Machine::Advance(uint64_t until_us, bool stop_on_key) {
     if (StopRequested()) EndRun();
     DeliverDue();
     if ((stop_on_key && keys_pushed_ != keys_before) || now_us_ >= until_us) break;
-    uint64_t target = until_us;
-    if (!script_done()) target = std::min(target, script_.events[next_event_].at_us);
+    const uint64_t target = std::min(until_us, next_event_us_);
     const uint64_t reached =
         BackendWait(target, [&] { return backend_->Wait(*this, target, stop_on_key); });
     now_us_ = std::clamp(reached, now_us_, target);
@@ -250,11 +251,22 @@ uint64_t Machine::BackendWait(uint64_t until_us, WaitFn wait) {
   return reached;
 }
 
-// Script events whose time has come enter now, in script order.
+// Script events whose time has come enter now, in script order. Every poll asks, and nearly
+// always none is due: that is one comparison, the delivery is out of line.
 void Machine::DeliverDue() {
+  if (now_us_ >= next_event_us_) DeliverDueEvents();
+}
+
+void Machine::DeliverDueEvents() {
   while (!script_done() && script_.events[next_event_].at_us <= now_us_) {
-    Deliver(script_.events[next_event_++]);
+    const ScriptEvent& event = script_.events[next_event_++];
+    NoteNextEvent();
+    Deliver(event);
   }
+}
+
+void Machine::NoteNextEvent() {
+  next_event_us_ = script_done() ? UINT64_MAX : script_.events[next_event_].at_us;
 }
 
 void Machine::Deliver(const ScriptEvent& event) {

@@ -124,6 +124,8 @@ class Machine {
   template <typename WaitFn>
   uint64_t BackendWait(uint64_t until_us, WaitFn wait);
   void DeliverDue();
+  [[gnu::noinline]] void DeliverDueEvents();
+  void NoteNextEvent();
   void Deliver(const ScriptEvent& event);
   void ResetPolls();
   bool Spinning() const { return polls_ > kSpinPolls; }
@@ -139,6 +141,7 @@ class Machine {
   MachineOptions options_;
   Script script_;
   size_t next_event_ = 0;
+  uint64_t next_event_us_ = UINT64_MAX;  // the time of the next script event; none: UINT64_MAX
 
   uint8_t mode_ = kModeText;
   uint8_t palette_[kPaletteBytes] = {};
