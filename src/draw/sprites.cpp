@@ -88,30 +88,26 @@ void ResetSprites() {
 
 void DrawSprite(int16_t y, int16_t x, uint8_t sprite, uint8_t mirror) {
   if (mirror > FLIP_BOTH) return;
-  const Walk& walk = kWalks[mirror];
   const uint8_t* pixels = Picture(sprite);
   if (x < 0 || y < 0 || x > kScreenW - kSpriteWidth || y > kScreenH - kSpriteHeight) {
-    DrawClipped(y, x, pixels, walk);
+    DrawClipped(y, x, pixels, kWalks[mirror]);
     return;
   }
   // The cursor is kept local while the rows are copied, and the mirror decided once per
   // sprite: this is the most frequent drawing of a frame.
   uint8_t* out = VideoBase + y * kScreenW + x;
-  const uint8_t* src = pixels + walk.first;
-  switch (mirror) {
-    case FLIP_NONE:
-      CopyRows<kSpriteWidth>(out, src);
-      break;
-    case FLIP_UPDOWN:
-      CopyRows<-kSpriteWidth>(out, src);
-      break;
-    default:
-      for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step - kSpriteWidth) {
-        for (int c = 0; c < kSpriteWidth; ++c) out[r * kScreenW + c] = src[-c];
-      }
-      break;
-  }
   Video = out + kSpriteHeight * kScreenW;  // a line below the sprite, as it always did
+  if (mirror == FLIP_NONE) {
+    CopyRows<kSpriteWidth>(out, pixels);
+  } else if (mirror == FLIP_UPDOWN) {
+    CopyRows<-kSpriteWidth>(out, pixels + kWalks[FLIP_UPDOWN].first);
+  } else {
+    const Walk& walk = kWalks[mirror];
+    const uint8_t* src = pixels + walk.first;
+    for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step - kSpriteWidth) {
+      for (int c = 0; c < kSpriteWidth; ++c) out[r * kScreenW + c] = src[-c];
+    }
+  }
 }
 
 void HideSprite(const Object* actor) {
