@@ -39,6 +39,14 @@ int Mod(int value, int m) {
   return r < 0 ? r + m : r;
 }
 
+// Mod(offset, size), from the cell number the grid conversion gave for the same position: offset
+// less the cells before it is the answer whenever it lies in 0..size-1, as only one number there
+// differs from offset by a multiple of size. Negative or wrapped positions take the division.
+int OffsetInCell(int offset, int cell, int size) {
+  const int inside = offset - cell * size;
+  return static_cast<unsigned>(inside) < static_cast<unsigned>(size) ? inside : Mod(offset, size);
+}
+
 // The picture of a grid cell, blank for a place outside the grid or a code without a sprite.
 const uint8_t* CellPicture(int row, int col) {
   if (row < 0 || row >= kRows || col < 0 || col >= kCols) return Sprites[SPR_EMPTY];
@@ -117,8 +125,9 @@ void HideSprite(const Object* actor) {
     case DIR_UP:
     case DIR_DOWN: {
       const int line_y = actor->Dir == DIR_UP ? y + 10 : y;
-      const uint8_t* cell = CellPicture(GetRow(static_cast<int16_t>(line_y)), GetCol(actor->X));
-      const uint8_t* src = cell + Mod(line_y - 12, kSpriteHeight) * kSpriteWidth;
+      const int16_t row = GetRow(static_cast<int16_t>(line_y));
+      const uint8_t* cell = CellPicture(row, GetCol(actor->X));
+      const uint8_t* src = cell + OffsetInCell(line_y - 12, row, kSpriteHeight) * kSpriteWidth;
       if (line_y >= 0 && line_y < kScreenH && x >= 0 && x <= kScreenW - kSpriteWidth) {
         std::memcpy(VideoBase + line_y * kScreenW + x, src, kSpriteWidth);
       } else {
@@ -129,8 +138,9 @@ void HideSprite(const Object* actor) {
     case DIR_LEFT:
     case DIR_RIGHT: {
       const int line_x = actor->Dir == DIR_LEFT ? x + 12 : x;
-      const uint8_t* cell = CellPicture(GetRow(actor->Y), GetCol(static_cast<int16_t>(line_x)));
-      const uint8_t* src = cell + Mod(line_x - 10, kSpriteWidth);
+      const int16_t col = GetCol(static_cast<int16_t>(line_x));
+      const uint8_t* cell = CellPicture(GetRow(actor->Y), col);
+      const uint8_t* src = cell + OffsetInCell(line_x - 10, col, kSpriteWidth);
       if (line_x >= 0 && line_x < kScreenW && y >= 0 && y <= kScreenH - kSpriteHeight) {
         uint8_t* out = VideoBase + y * kScreenW + line_x;
         for (int r = 0; r < kSpriteHeight; ++r) out[r * kScreenW] = src[r * kSpriteWidth];
