@@ -1,6 +1,7 @@
 // Drawing sprites in their four mirror modes, and the pixel-line upkeep of moving actors.
 #include "draw/sprites.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -47,11 +48,21 @@ int OffsetInCell(int offset, int cell, int size) {
   return static_cast<unsigned>(inside) < static_cast<unsigned>(size) ? inside : Mod(offset, size);
 }
 
+// The picture each cell code shows in the store, SPR_EMPTY's for a code without one: worked out
+// once, from the cell table (a constant, ready before any of this runs).
+const std::array<const uint8_t*, 256> kCellPictures = [] {
+  std::array<const uint8_t*, 256> pictures{};
+  for (int code = 0; code < 256; ++code) {
+    uint8_t mirror = 0;
+    pictures[code] = Picture(GetIndex(static_cast<uint8_t>(code), &mirror));
+  }
+  return pictures;
+}();
+
 // The picture of a grid cell, blank for a place outside the grid or a code without a sprite.
 const uint8_t* CellPicture(int row, int col) {
   if (row < 0 || row >= kRows || col < 0 || col >= kCols) return Sprites[SPR_EMPTY];
-  uint8_t mirror = 0;
-  return Picture(GetIndex(Level[row * kCols + col], &mirror));
+  return kCellPictures[Level[row * kCols + col]];
 }
 
 void PutClipped(int x, int y, uint8_t color) {
