@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "hall/rate_limit.h"
+
 namespace vorbalix::hall {
 namespace {
 
@@ -50,6 +52,13 @@ void AddServeOptions(CLI::App& app, HallOptions& o) {
       ->check(CLI::Range(0.001, 1e6));
   app.add_option("--burst", o.burst, "submissions one address may make at once (10)")
       ->check(CLI::Range(1.0, 1e6));
+  // --trusted-proxy ADDRESS, repeatable: a load balancer in front of the hall. Only from these
+  // peers is X-Forwarded-For believed, for the rate limit's client address; never by default.
+  app.add_option("--trusted-proxy", o.trusted_proxies,
+                 "ADDRESS of a proxy whose X-Forwarded-For names the client (repeatable)")
+      ->check([](const std::string& text) {
+        return IsIpAddress(text) ? std::string() : "'" + text + "' is not an IP address";
+      });
 }
 
 }  // namespace
@@ -64,7 +73,8 @@ ParsedHallOptions ParseHallOptions(int argc, const char* const* argv, const char
   AddServeOptions(app, o);
   // A later option wins over an earlier one, as a wrapper script adding its own expects.
   for (CLI::Option* option : app.get_options()) {
-    if (option->get_name() != "--table" && option->get_expected_max() == 1) {
+    if (option->get_name() != "--table" && option->get_name() != "--trusted-proxy" &&
+        option->get_expected_max() == 1) {
       option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
   }

@@ -98,6 +98,24 @@ void Machine::ToggleScrollLock(uint64_t at_us) {
   InputTime(at_us);
   scroll_lock_ = !scroll_lock_;
   Record(EventKind::kScroll, {});
+  UpdateStatusText();  // the layout shown while a name is typed
+}
+
+void Machine::ShowStatus(Status status) {
+  status_ = status;
+  UpdateStatusText();
+}
+
+void Machine::UpdateStatusText() {
+  std::string text;
+  if (status_ == Status::kPaused) text = "Пауза";
+  if (status_ == Status::kTypingName) text = scroll_lock_ ? "РУС" : "LAT";
+  if (text == status_text_) return;
+  status_text_ = text;
+  // Enough for any test; a game paused all day long stays in flat memory.
+  constexpr size_t kMaxStatusLog = 4096;
+  if (status_log_.size() < kMaxStatusLog) status_log_.push_back(text);
+  backend_->StatusChanged(text);
 }
 
 Keystroke Machine::ReadKey() {
@@ -281,17 +299,27 @@ void Machine::Deliver(const ScriptEvent& event) {
       PushPointer(event.pointer);
       break;
     case EventKind::kShot:
-      if (!WriteScreenshot(event.file, g_frame, palette_)) {
-        output_failed_ = true;
-        std::fprintf(stderr, "%scannot write the screenshot %s (script line %d)\n",
-                     platform::MessagePrefix().c_str(), event.file.c_str(), event.line);
-      }
+      Shoot(event);
       break;
     case EventKind::kEnd:
       EndRun();
     case EventKind::kCrash:
       std::raise(SIGKILL);
       break;
+  }
+}
+
+// A script's shot never replaces a file: a script from elsewhere (a link to the page, a bug
+// report) must not be able to overwrite the score table or a saved game.
+void Machine::Shoot(const ScriptEvent& event) {
+  std::string written;
+  if (!WriteScreenshotToFreeName(event.file, g_frame, palette_, &written)) {
+    output_failed_ = true;
+    std::fprintf(stderr, "%scannot write the screenshot %s (script line %d)\n",
+                 MessagePrefix().c_str(), event.file.c_str(), event.line);
+  } else if (written != event.file) {
+    std::fprintf(stderr, "%s%s is there already: the screenshot went to %s (script line %d)\n",
+                 MessagePrefix().c_str(), event.file.c_str(), written.c_str(), event.line);
   }
 }
 
@@ -381,6 +409,9 @@ void ClearStopRequest() {
 }
 
 // The game-facing functions of platform.h.
+void ShowStatus(Status status) {
+  TheMachine().ShowStatus(status);
+}
 void SetMode(uint8_t mode) {
   TheMachine().SetMode(mode);
 }

@@ -40,6 +40,9 @@ class Backend {
   // The speaker changed at virtual time `at_us` (already logged by the machine).
   virtual void SpeakerChanged(uint64_t at_us, uint32_t hz) {}
 
+  // The text beside the picture changed (UTF-8, empty for none): see platform::ShowStatus.
+  virtual void StatusChanged(const std::string& text) {}
+
   // Whether the display mode could be set: a backend without a display refuses 0x13.
   virtual bool CanSetGraphicsMode() { return true; }
 };
@@ -77,6 +80,7 @@ class Machine {
   void WaitForInput();
   void WaitForKey();
   void WaitForKeyOrTick();
+  void ShowStatus(Status status);
   Date Today() const { return options_.date; }
   uint32_t RandomSeed() const { return options_.seed; }
 
@@ -107,6 +111,10 @@ class Machine {
   const MachineOptions& options() const { return options_; }
   Backend& backend() { return *backend_; }
 
+  // The text beside the picture now, and every text it showed in turn ("" for none).
+  const std::string& status_text() const { return status_text_; }
+  const std::vector<std::string>& status_log() const { return status_log_; }
+
   // The input recorded so far (MachineOptions::record), in time order.
   const std::vector<ScriptEvent>& recorded() const { return recorded_; }
   const Script& script() const { return script_; }
@@ -127,12 +135,14 @@ class Machine {
   [[gnu::noinline]] void DeliverDueEvents();
   void NoteNextEvent();
   void Deliver(const ScriptEvent& event);
+  void Shoot(const ScriptEvent& event);
   void ResetPolls();
   bool Spinning() const { return polls_ > kSpinPolls; }
   uint64_t InputTime(uint64_t at_us);
   void Record(EventKind kind, Keystroke key);
   void SetTone(uint32_t hz);
   [[noreturn]] void EndRun();
+  void UpdateStatusText();
 
   // A loop that polls this often without waiting is spinning.
   static constexpr int kSpinPolls = 64;
@@ -168,6 +178,10 @@ class Machine {
   uint64_t tick_until_us_ = 0;
 
   bool output_failed_ = false;
+
+  Status status_ = Status::kNone;
+  std::string status_text_;
+  std::vector<std::string> status_log_;
 
   uint32_t tone_hz_ = 0;
   std::vector<SoundEvent> sound_log_;

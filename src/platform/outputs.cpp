@@ -146,6 +146,34 @@ bool WriteNewScreenshot(const std::string& path, const uint8_t* frame, const uin
   return WriteScreenshotTo(OpenOutput(path, /*only_new=*/true, taken), path, frame, palette6);
 }
 
+namespace {
+
+// NAME.EXT as NAME-n.EXT; the extension is what follows the last dot of the file's own name.
+std::string NumberedName(const std::string& path, int n) {
+  const size_t slash = path.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= start) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+}
+
+}  // namespace
+
+bool WriteScreenshotToFreeName(const std::string& path, const uint8_t* frame,
+                               const uint8_t* palette6, std::string* written) {
+  constexpr int kMaxNumber = 999;
+  for (int n = 0; n <= kMaxNumber; ++n) {
+    const std::string name = n == 0 ? path : NumberedName(path, n);
+    bool taken = false;
+    if (WriteNewScreenshot(name, frame, palette6, &taken)) {
+      *written = name;
+      return true;
+    }
+    if (!taken) return false;
+  }
+  return false;
+}
+
 bool WriteTextFile(const std::string& path, const std::string& text) {
   Output out = OpenOutput(path);
   if (!out.file) return false;

@@ -22,6 +22,13 @@ bool WriteScreenshot(const std::string& path, const uint8_t* frame, const uint8_
 bool WriteNewScreenshot(const std::string& path, const uint8_t* frame, const uint8_t* palette6,
                         bool* taken);
 
+// A script's shot: the screen into `path` when that name is free, else into the first free one of
+// NAME-1.EXT ... NAME-999.EXT beside it (NAME-1 ... for a name without an extension), each made
+// exclusively as WriteNewScreenshot does: a file that is there is never replaced. The name that
+// was written goes into `written`; false when none could be.
+bool WriteScreenshotToFreeName(const std::string& path, const uint8_t* frame,
+                               const uint8_t* palette6, std::string* written);
+
 // The text, as it is, in a file (a recording).
 bool WriteTextFile(const std::string& path, const std::string& text);
 

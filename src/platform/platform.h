@@ -82,6 +82,16 @@ Date Today();
 // The seed for the game's random generator: the calendar time in seconds, or the run's --seed.
 uint32_t RandomSeed();
 
+// What the player is told outside the 320x200 picture (the window's title, the page's status
+// line), never on the screen itself: the game is paused, or a name is being typed, shown as the
+// keyboard layout that Scroll Lock selects ("РУС" or "LAT"), which follows each toggle.
+enum class Status : uint8_t {
+  kNone,
+  kPaused,
+  kTypingName,
+};
+void ShowStatus(Status status);
+
 // Thrown by the platform (and by the game's own exit) to end the run through the normal exit
 // path: the program's top level catches it, closes the game's files and exits with `status`.
 struct RunEnded {

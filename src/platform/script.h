@@ -14,7 +14,7 @@ namespace platform {
 enum class EventKind : uint8_t {
   kKey,      // one keystroke enters the keyboard buffer
   kScroll,   // Scroll Lock toggles
-  kShot,     // the screen is written to `file`
+  kShot,     // the screen is written to `file`, or a fresh name beside it when that is taken
   kEnd,      // the run ends through the normal exit path
   kCrash,    // the process is killed at once (SIGKILL): no flush, no close
   kPointer,  // the pointer moves to `pointer` and holds its buttons

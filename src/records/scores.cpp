@@ -236,7 +236,20 @@ void ShowScoreTable(int16_t row) {
   Clear_Buf();
 }
 
+namespace {
+
+// The keyboard layout beside the picture for as long as a name is typed.
+struct LayoutShown {
+  LayoutShown() { platform::ShowStatus(platform::Status::kTypingName); }
+  ~LayoutShown() { platform::ShowStatus(platform::Status::kNone); }
+  LayoutShown(const LayoutShown&) = delete;
+  LayoutShown& operator=(const LayoutShown&) = delete;
+};
+
+}  // namespace
+
 uint16_t InputName(int16_t x, int16_t y, char* text, int16_t max) {
+  const LayoutShown layout;
   max = std::max<int16_t>(max, 0);
   int16_t position = 0;
   if (text[0] == 0) {

@@ -36,8 +36,11 @@ void FreeTime() {
 void PauseGame() {
   FixTime();
   Clear_Buf();
+  // The screen shows nothing of the pause; the window's title and the page's status line do.
+  platform::ShowStatus(platform::Status::kPaused);
   // The key that ends the pause stays waiting: the frame loop handles it as a command.
   while (!Hit_Key()) platform::WaitForKey();
+  platform::ShowStatus(platform::Status::kNone);
   FreeTime();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ class Ask : public vorbalix::testing::HeadlessTest {
   // Asks `question` with the pattern on screen while `script` plays; the screen is shot to
   // "during.raw" at 100 ms. Returns the answer.
   static uint8_t AskWithScript(const char* question, const std::string& script) {
+    std::filesystem::remove("during.raw");  // a shot never replaces a file: the last run's goes
     StartWithScript(("@100 shot during.raw\n" + script).c_str());
     ResetKeyQueue();
     FillPattern();

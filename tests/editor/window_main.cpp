@@ -99,6 +99,9 @@ class EditorWindow : public ::testing::Test {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_VIDEODRIVER");
+    // A window title that xdotool reads whatever the runner's locale (under C.UTF-8, which X11
+    // knows no charset for, it cannot read a window's WM_NAME).
+    setenv("LC_ALL", "C", 1);
     // In a sanitizer build: the system's D-Bus library, which SDL loads, keeps a buffer to the
     // end; that is no leak of the editor's.
     const fs::path suppressions = fs::path(::testing::TempDir()) / "vorbalix_editor_lsan.txt";

@@ -126,7 +126,9 @@ TEST_F(MachineTest, KeyArrivingDuringASpinEndsItAtItsTime) {
 }
 
 TEST_F(MachineTest, KeyOnlyPollLoopEndsTheRunOnceTheScriptIsDone) {
-  StartWithScript("@500 Esc\n@700 shot /dev/null");
+  const std::filesystem::path shot = std::filesystem::path(::testing::TempDir()) / "poll_shot.raw";
+  std::filesystem::remove(shot);
+  StartWithScript(("@500 Esc\n@700 shot " + shot.string()).c_str());
   while (!KeyWaiting()) Delay(0);
   EXPECT_EQ(machine().now_us(), 500'000u);
   EXPECT_EQ(ReadKey().chr, 0x1B);
@@ -292,6 +294,33 @@ TEST_F(MachineTest, ShotsShowTheScreenAtTheirTime) {
   EXPECT_EQ(bytes[64'000 + 3], 63);
   EXPECT_EQ(bytes[64'000 + 5], 42);
   EXPECT_GT(std::filesystem::file_size(dir / "at100.png"), 0u);
+}
+
+// A script's shot takes a fresh name beside a taken one (NAME-n.EXT, the dot of a folder is not
+// an extension), and never writes through a link.
+TEST_F(MachineTest, ShotNeverReplacesAFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "machine.shots_taken";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string kept = "the player's table";
+  for (const char* name : {"top.dat", "top-1.dat", "shot"}) std::ofstream(dir / name) << kept;
+  fs::create_symlink(dir / "elsewhere", dir / "link.raw");
+  StartWithScript(("@10 shot " + (dir / "top.dat").string() + "\n@10 shot " +
+                   (dir / "shot").string() + "\n@10 shot " + (dir / "link.raw").string() +
+                   "\n@20 Enter")
+                      .c_str());
+  FrameBuffer()[0] = 7;
+  EXPECT_EQ(ReadKey().chr, 0x0D);
+  EXPECT_FALSE(machine().output_failed());
+  for (const char* name : {"top.dat", "top-1.dat", "shot"}) {
+    std::ifstream in(dir / name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+  for (const char* name : {"top-2.dat", "shot-1", "link-1.raw"}) {
+    EXPECT_EQ(fs::file_size(dir / name), 64'768u) << name;
+  }
 }
 
 TEST_F(MachineTest, ShotThatCannotBeWrittenIsAFailedOutputAndTheRunGoesOn) {

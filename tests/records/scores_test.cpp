@@ -573,6 +573,16 @@ TEST_F(NameEditor, CyrillicFromTheLayoutTable) {
   EXPECT_EQ(Typed({Char('q')}), "\xA9");
 }
 
+TEST_F(NameEditor, TheLayoutIsShownBesideThePictureAndFollowsScrollLock) {
+  // LAT while the name is typed, РУС from the Scroll Lock toggle on (before the 'q' that it
+  // turns into a Cyrillic letter), nothing once the name is done.
+  StartWithScript("@100 a\n@200 scroll\n@300 q\n@400 Enter\n");
+  char text[12] = {};
+  EXPECT_EQ(InputName(8, 60, text, 11), KEY_ENTER);
+  EXPECT_STREQ(text, "a\xA9");
+  EXPECT_EQ(machine().status_log(), (std::vector<std::string>{"LAT", "РУС", ""}));
+}
+
 TEST_F(NameEditor, MaximumLength) {
   EXPECT_EQ(Typed({Char('a'), Char('b'), Char('c'), Char('d'), Char('e'), Char('f'), Char('g'),
                    Char('h'), Char('i'), Char('j'), Char('k'), Char('l'), Char('m')}),

@@ -51,7 +51,12 @@ Exit Verify(const fs::path& file) {
 // One field of every game of a verifier's JSON line, in order.
 std::vector<std::string> GameField(const std::string& json, const std::string& field) {
   std::vector<std::string> values;
-  const std::string games = json.substr(json.find("\"games\":["));
+  const size_t at = json.find("\"games\":[");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no games in the verifier's answer: " << json;
+    return values;
+  }
+  const std::string games = json.substr(at);
   const std::regex pattern("\"" + field + "\":(\"[^\"]*\"|[a-z0-9.]+)");
   for (auto it = std::sregex_iterator(games.begin(), games.end(), pattern);
        it != std::sregex_iterator(); ++it) {
@@ -146,6 +151,7 @@ TEST(ReplayProgram, RandomSessionsVerifyAsTheGameSawThem) {
     const std::vector<std::string> got_scores = GameField(checked.out, "score");
     const std::vector<std::string> got_codes = GameField(checked.out, "code");
     const std::vector<std::string> at = GameField(checked.out, "checked_at");
+    ASSERT_FALSE(at.empty()) << "seed " << seed << ": " << checked.out << checked.err;
     // The newest replay of a session holds all its games up to its own (the last of them, or
     // one kept at a completion screen while the game went on).
     const size_t ended = at.back() == "\"end\"" ? at.size() : at.size() - 1;

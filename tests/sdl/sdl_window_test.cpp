@@ -328,6 +328,9 @@ class SdlWindowTest : public ::testing::Test {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_VIDEODRIVER");
+    // Windows named in Latin letters that xdotool reads whatever the runner's locale (under
+    // C.UTF-8, which X11 knows no charset for, it cannot read a window's WM_NAME).
+    setenv("LC_ALL", "C", 1);
   }
 
   void StartEcho(const std::vector<std::string>& extra, int err_fd = -1) {
@@ -844,7 +847,8 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
 std::string WaitForWindow(std::chrono::milliseconds timeout) {
   const auto until = Clock::now() + timeout;
   while (Clock::now() < until) {
-    std::string id = Shell("xdotool search --name '^Vorbalix$' 2>/dev/null | head -n 1");
+    // By its class: the title changes (a screenshot, the pause).
+    std::string id = Shell("xdotool search --classname '^vorbalix$' 2>/dev/null | head -n 1");
     while (!id.empty() && id.back() == '\n') id.pop_back();
     if (!id.empty()) return id;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -933,6 +937,49 @@ TEST_F(SdlWindowTest, WaitingMenuCostsNextToNoProcessorTime) {
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   ASSERT_GE(cpu_before, 0) << "the game ended";
   EXPECT_LT(cpu / wall, 0.005) << cpu << " s of processor time in " << wall << " s of waiting";
+}
+
+// The pause shows nothing on the picture (it is the game's own); the window's title says it, in
+// Russian under a UTF-8 locale and in Latin letters under one that cannot show them.
+TEST_F(SdlWindowTest, PauseIsShownInTheTitle) {
+  const struct {
+    const char* lang;
+    const char* paused;
+  } cases[] = {{"C.UTF-8", "Vorbalix — Пауза"}, {"C", "Vorbalix - Pause"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const fs::path home = shots_ / (std::string("pause-") + c.lang);
+    fs::create_directories(home);
+    Child game;
+    ASSERT_TRUE(game.Start({"/bin/sh", "-c",
+                            "cd '" + home.string() + "' && exec env HOME='" + home.string() +
+                                "' LANG=" + c.lang +
+                                " LC_ALL= XDG_CONFIG_HOME= XDG_DATA_HOME= '" VORBALIX_EXE "'"}));
+    const std::string id = WaitForWindow(std::chrono::seconds(20));
+    ASSERT_FALSE(id.empty()) << "the game's window did not appear";
+    Shell("xdotool windowfocus " + id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Shell("xdotool key --delay 300 Return Return");  // the menu, then a game
+    const auto title = [&] {
+      return Shell("LC_ALL=C.UTF-8 xprop -id " + id + " -notype _NET_WM_NAME");
+    };
+    const auto title_is = [&](const std::string& want) {
+      for (int i = 0; i < 20; ++i) {
+        if (title() == "_NET_WM_NAME = \"" + want + "\"\n") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      return false;
+    };
+    // Keys typed during the level's count-down are dropped: P until the game takes it.
+    bool paused = false;
+    for (int i = 0; i < 20 && !paused; ++i) {
+      Shell("xdotool key p");
+      paused = title_is(c.paused);
+    }
+    EXPECT_TRUE(paused) << "the title never said so: " << title();
+    Shell("xdotool key Left");
+    EXPECT_TRUE(title_is("Vorbalix")) << title();
+  }
 }
 
 }  // namespace

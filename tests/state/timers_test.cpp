@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "headless_test.h"
 #include "platform/platform.h"
@@ -160,6 +163,18 @@ TEST_F(TimersTest, PauseWaitsForAKeyWithTheTimersFrozenAndLeavesItUnread) {
   ASSERT_TRUE(platform::KeyWaiting());
   EXPECT_EQ(platform::ReadKey().chr, 'b');
   EXPECT_FALSE(platform::KeyWaiting());
+}
+
+TEST_F(TimersTest, PauseIsShownBesideThePictureAndNotOnIt) {
+  StartWithScript("@60000 b\n");
+  uint8_t* const screen = platform::FrameBuffer();
+  std::fill(screen, screen + platform::kScreenBytes, uint8_t{9});
+  PauseGame();
+  // "Пауза" in the window's title for as long as the pause lasted, then nothing.
+  EXPECT_EQ(machine().status_log(), (std::vector<std::string>{"Пауза", ""}));
+  EXPECT_GE(machine().now_us(), 60'000'000u);
+  EXPECT_TRUE(
+      std::all_of(screen, screen + platform::kScreenBytes, [](uint8_t p) { return p == 9; }));
 }
 
 TEST_F(TimersTest, PauseWithNoKeyToComeEndsTheHeadlessRun) {

@@ -40,6 +40,47 @@ async function startPlaying(page, press, heroColours) {
   return from;
 }
 
+// From the title to the score table waiting for a name: a game that eats a few dots and is
+// abandoned (Esc, then Enter for yes).
+async function reachNameEntry(page, heroColours) {
+  const press = (key) => page.keyboard.press(key);
+  await press('Space');
+  await startPlaying(page, press, heroColours);
+  await heroMoves(page, press, 'ArrowLeft', heroColours, 'x', -1);
+  const playing = await t.picture(page);
+  await press('Escape');  // abandon the game: yes
+  await t.waitForPicture(page, (p) => t.differs(p, playing, 12, 200), 'the question');
+  await t.settledPicture(page);
+  await press('Enter');
+  return t.settledPicture(page, 1200);  // the table, waiting for the name
+}
+
+// Waits until the game directory's `name` is in the browser's storage, and returns it.
+async function storedOnce(page, name) {
+  await page.waitForFunction(([dir, file]) => new Promise((resolve) => {
+    const open = indexedDB.open(dir);
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(false); return; }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(dir + '/' + file);
+      get.onerror = () => { db.close(); resolve(false); };
+      get.onsuccess = () => { db.close(); resolve(!!(get.result && get.result.contents)); };
+    };
+  }), [t.GAME_DIR, name], { polling: 100, timeout: 15000 });
+  return t.storedFile(page, name);
+}
+
+// The names in a stored top.dat (ten records of 24 bytes, the name first).
+function tableNames(bytes) {
+  const names = [];
+  for (let k = 0; k < 10; ++k) {
+    const field = bytes.slice(k * 24, k * 24 + 12);
+    names.push(String.fromCharCode(...field.slice(0, field.indexOf(0) < 0 ? 12 : field.indexOf(0))));
+  }
+  return names;
+}
+
 async function heroMoves(page, press, key, heroColours, axis, sign) {
   const seen = await t.waitForPicture(page, (p) => t.centreOf(p, heroColours) !== null, 'the hero');
   const from = t.centreOf(seen, heroColours);
@@ -201,15 +242,7 @@ describe('files', () => {
     const { context, page } = await t.openPage(browser);
     await t.startGame(page, server.base);
     const press = (key) => page.keyboard.press(key);
-    await press('Space');
-    await startPlaying(page, press, colours);
-    await heroMoves(page, press, 'ArrowLeft', colours, 'x', -1);
-    const playing = await t.picture(page);
-    await press('Escape');  // abandon the game: yes
-    await t.waitForPicture(page, (p) => t.differs(p, playing, 12, 200), 'the question');
-    await t.settledPicture(page);
-    await press('Enter');
-    await t.settledPicture(page, 1200);  // the table, waiting for the name
+    await reachNameEntry(page, colours);
     await t.typeRussian(page, 'Вася');
     await press('Enter');
     // Written through as the game wrote it: "Вася" in CP866 heads the table.
@@ -218,6 +251,130 @@ describe('files', () => {
     await page.reload();
     await page.waitForFunction(() => window.vorbalix && window.vorbalix.frames > 0);
     assert.deepEqual((await t.storedFile(page, 'top.dat')).slice(0, 5), name);
+    t.assertClean(page, server.base);
+    await context.close();
+  });
+
+  test('a refused write of the table says "Таблица не записана!" and the stored table stays', async () => {
+    const colours = hero();
+    const { context, page } = await t.openPage(browser);
+    const said = [];
+    page.on('console', (m) => said.push(m.text()));
+    await t.startGame(page, server.base);
+    const old = await storedOnce(page, 'top.dat');
+    await reachNameEntry(page, colours);
+    // From now on the browser refuses every write, as a full quota does.
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = function () {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    });
+    await page.keyboard.type('Pit');
+    const named = await t.settledPicture(page);
+    await page.keyboard.press('Enter');
+    // The game's message window, centred for its one line of 20 letters, waits for a key.
+    const box = { x0: 74, x1: 246, y0: 83, y1: 117 };
+    const told = await t.waitForPicture(page, (p) => t.differs(p, named, box.y0, box.y1 + 1), 'the message');
+    await t.settledPicture(page);
+    let inside = 0, outside = 0;
+    for (let y = 0; y < 200; ++y) {
+      for (let x = 0; x < 320; ++x) {
+        const i = (y * 320 + x) * 4;
+        if (named[i] === told[i] && named[i + 1] === told[i + 1] && named[i + 2] === told[i + 2]) continue;
+        if (x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1) ++inside;
+        else if (!(x >= 8 && x < 104 && y >= 60 && y < 72)) ++outside;  // not the name's cursor
+      }
+    }
+    assert.ok(inside > 500 && outside === 0, `${inside} pixels changed in the box, ${outside} outside`);
+    assert.ok(!t.differs(await t.picture(page), told), 'the message waits for a key');
+    assert.ok(said.some((line) => /score table could not be written/.test(line)), said.join('\n'));
+    await page.reload();
+    await page.waitForFunction(() => window.vorbalix && window.vorbalix.frames > 0);
+    assert.deepEqual(await t.storedFile(page, 'top.dat'), old);
+    await context.close();
+  });
+
+  test('a script plays in a scratch copy and never touches the player\'s files', async () => {
+    const { context, page } = await t.openPage(browser);
+    await t.startGame(page, server.base);
+    const table = await storedOnce(page, 'top.dat');
+    const games = await storedOnce(page, 'games.dat');
+    await page.close();
+    // A shot at the table's name, then a game whose score is entered as "ab".
+    const script = 'seed 7\ndate 2026-12-24\ntick 0\n@200 shot top.dat\n@300 Space\n+600 Enter\n' +
+      '+4000 Left\n+2500 Esc\n+800 Enter\n+2500 a\n+300 b\n+300 Enter\n+1500 end\n';
+    const { page: scripted } = await t.openPage(browser, { context });
+    await t.startGame(scripted, server.base, script);
+    await scripted.waitForFunction(() => window.vorbalix.ended, null, { timeout: 30000 });
+    assert.equal(await scripted.evaluate(() => window.vorbalix.status), 0);
+    assert.equal(await scripted.evaluate(() => window.vorbalix.scratch), true);
+    // The run did play: its own table, in memory, holds the new entry.
+    const own = await scripted.evaluate((dir) => Array.from(FS.readFile(dir + '/top.dat')), t.GAME_DIR);
+    assert.equal(tableNames(own)[0], 'ab');
+    assert.deepEqual(await t.storedFile(scripted, 'top.dat'), table);
+    assert.deepEqual(await t.storedFile(scripted, 'games.dat'), games);
+    assert.equal(await t.storedFile(scripted, 'top-1.dat'), null);
+    t.assertClean(scripted, server.base);
+    await context.close();
+  });
+
+  test('the status line shows the pause and the layout, and closing the tab keeps the name typed', async () => {
+    const colours = hero();
+    const { context, page } = await t.openPage(browser);
+    await t.startGame(page, server.base);
+    const press = (key) => page.keyboard.press(key);
+    const status = () => page.evaluate(() => ({
+      text: window.vorbalix.statusText,
+      shown: !document.getElementById('status').hidden && document.getElementById('status').textContent,
+    }));
+    await press('Space');
+    await startPlaying(page, press, colours);
+    await press('p');
+    await page.waitForFunction(() => window.vorbalix.statusText === 'Пауза');
+    assert.deepEqual(await status(), { text: 'Пауза', shown: 'Пауза' });
+    await press('ArrowLeft');  // ends the pause and turns the hero
+    await page.waitForFunction(() => window.vorbalix.statusText === '');
+    assert.equal((await status()).shown, false);
+    await heroMoves(page, press, 'ArrowLeft', colours, 'x', -1);
+    const playing = await t.picture(page);
+    await press('Escape');
+    await t.waitForPicture(page, (p) => t.differs(p, playing, 12, 200), 'the question');
+    await t.settledPicture(page);
+    await press('Enter');
+    await t.settledPicture(page, 1200);
+    assert.deepEqual(await status(), { text: 'LAT', shown: 'LAT' });
+    await press('ScrollLock');
+    await page.waitForFunction(() => window.vorbalix.statusText === 'РУС');
+    await press('ScrollLock');
+    await page.waitForFunction(() => window.vorbalix.statusText === 'LAT');
+    await page.keyboard.type('Bo');
+    await t.settledPicture(page);
+    await page.close();  // the tab closes while the name is typed
+    const { page: next } = await t.openPage(browser, { context });
+    await t.startGame(next, server.base);
+    assert.equal(tableNames(await t.storedFile(next, 'top.dat'))[0], 'Bo');
+    t.assertClean(next, server.base);
+    await context.close();
+  });
+
+  test('a reload in the same moment as the Enter after the name keeps the entry', async () => {
+    const colours = hero();
+    const { context, page } = await t.openPage(browser);
+    const names = ['R1', 'R2', 'R3', 'R4'];
+    await t.startGame(page, server.base);
+    for (const name of names) {
+      await reachNameEntry(page, colours);
+      await page.keyboard.type(name);
+      await t.settledPicture(page);
+      // Enter and the reload in one task of the page: the page goes while the table is stored.
+      await page.evaluate(() => {
+        window.dispatchEvent(new KeyboardEvent('keydown', { code: 'Enter', key: 'Enter' }));
+        location.reload();
+      });
+      await page.waitForFunction(() => window.vorbalix && window.vorbalix.frames > 0);
+    }
+    const stored = tableNames(await t.storedFile(page, 'top.dat'));
+    for (const name of names) assert.ok(stored.includes(name), `${name} is not in ${stored}`);
     t.assertClean(page, server.base);
     await context.close();
   });
@@ -233,6 +390,29 @@ describe('files', () => {
     assert.equal(await page.isVisible('#note'), false);
     await context.close();
   });
+});
+
+test('after the quit question the page says the game is over and starts it again', async () => {
+  const { context, page } = await t.openPage(browser);
+  await t.startGame(page, server.base);
+  const title = await t.picture(page);
+  await page.keyboard.press('Space');
+  await t.waitForPicture(page, (p) => t.differs(p, title), 'the menu');
+  const menu = await t.settledPicture(page);
+  await page.keyboard.press('Escape');  // "Закончить игру?"
+  await t.waitForPicture(page, (p) => t.differs(p, menu), 'the question');
+  await t.settledPicture(page);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.vorbalix.ended);
+  assert.equal(await page.isVisible('#view'), false, 'the last picture, with its question, stays');
+  assert.equal(await page.isVisible('#over'), true);
+  assert.match(await page.textContent('#over'), /Игра закончена/);
+  await page.click('#again');
+  await page.waitForFunction(() => window.vorbalix && window.vorbalix.frames > 0 && !window.vorbalix.ended);
+  assert.equal(await page.isVisible('#view'), true);
+  assert.equal(await page.isVisible('#over'), false);
+  t.assertClean(page, server.base);
+  await context.close();
 });
 
 test('the site is under 1 MB gzipped', () => {

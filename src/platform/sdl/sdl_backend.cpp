@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,24 @@ bool Blank(const uint8_t* frame, const uint8_t* palette6) {
 
 void Note(const std::string& message) {
   std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), message.c_str());
+}
+
+// Whether the window's title may be UTF-8 ("Пауза"): X11 takes it as such only under a UTF-8
+// character type, which a program has once it takes the player's locale and that locale is one.
+bool TakeUtf8CharacterType() {
+  const char* ctype = std::setlocale(LC_CTYPE, "");
+  if (ctype != nullptr &&
+      (std::strstr(ctype, "UTF-8") != nullptr || std::strstr(ctype, "utf8") != nullptr))
+    return true;
+  std::setlocale(LC_CTYPE, "C");
+  return false;
+}
+
+// The game's status in letters every locale has, for a title that cannot be UTF-8.
+std::string InLatinLetters(const std::string& status) {
+  if (status == "Пауза") return "Pause";
+  if (status == "РУС") return "RUS";
+  return status;
 }
 
 // Why there is no usable display, or an empty string when there is one. With no display at all
@@ -114,6 +133,7 @@ class SdlBackend final : public Backend {
   uint64_t WaitForInput(Machine& machine) override;
   void SpeakerChanged(uint64_t at_us, uint32_t hz) override;
   bool CanSetGraphicsMode() override { return video_ != nullptr; }
+  void StatusChanged(const std::string& text) override;
 
  private:
   void StartClock(const Machine& machine);
@@ -139,6 +159,7 @@ class SdlBackend final : public Backend {
   void ShowInTitle(const std::string& message);
   void RestoreTitleIfDue(int64_t now_ns);
   int64_t NextTitleNs() const;
+  std::string Title() const;
 
   Options options_;
   std::unique_ptr<Video> video_;
@@ -159,12 +180,13 @@ class SdlBackend final : public Backend {
   bool woken_ = false;
   std::FILE* trace_ = nullptr;  // Measuring::trace_file, open
   uint64_t keys_pushed_ = 0;    // keys from the window that entered the buffer
-  int64_t title_until_ns_ = 0;
-  int speed_ = 1;            // watching: 1, 2, 4 or 8 times real time
-  bool paused_ = false;      // watching: the viewer's pause
-  bool seen_ = false;        // watching: the part before unseen_until_us is over
-  bool focus_lost_ = false;  // the window lost the focus and has not had it back  // when the
-                             // title's message goes, 0 for none
+  int64_t title_until_ns_ = 0;  // when the title's message goes, 0 for none
+  std::string status_;          // "Пауза", the keyboard layout, or empty
+  bool utf8_title_ = false;     // the title may hold Cyrillic letters
+  int speed_ = 1;               // watching: 1, 2, 4 or 8 times real time
+  bool paused_ = false;         // watching: the viewer's pause
+  bool seen_ = false;           // watching: the part before unseen_until_us is over
+  bool focus_lost_ = false;     // the window lost the focus and has not had it back
 };
 
 SdlBackend::SdlBackend(const Options& options) : options_(options) {
@@ -173,6 +195,7 @@ SdlBackend::SdlBackend(const Options& options) : options_(options) {
     trace_ = std::fopen(options.measuring.trace_file.c_str(), "w");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // presents are paced here, a frame never blocks
   if (SDL_Init(SDL_INIT_EVENTS) != 0) Note(std::string("SDL: ") + SDL_GetError());
+  utf8_title_ = TakeUtf8CharacterType();
   std::string why = InitVideo();
   if (why.empty()) video_ = Video::Open(options, &why);
   if (video_ == nullptr) {
@@ -565,7 +588,20 @@ void SdlBackend::ShowInTitle(const std::string& message) {
 void SdlBackend::RestoreTitleIfDue(int64_t now_ns) {
   if (title_until_ns_ == 0 || now_ns < title_until_ns_) return;
   title_until_ns_ = 0;
-  if (video_ != nullptr) SDL_SetWindowTitle(video_->window(), options_.title.c_str());
+  if (video_ != nullptr) SDL_SetWindowTitle(video_->window(), Title().c_str());
+}
+
+// The window's own title, with the game's status after it ("Vorbalix — Пауза").
+std::string SdlBackend::Title() const {
+  if (status_.empty()) return options_.title;
+  return options_.title + (utf8_title_ ? " — " : " - ") + status_;
+}
+
+// A screenshot's message keeps the title until it goes; the status shows from then on.
+void SdlBackend::StatusChanged(const std::string& text) {
+  status_ = utf8_title_ ? text : InLatinLetters(text);
+  if (video_ != nullptr && title_until_ns_ == 0)
+    SDL_SetWindowTitle(video_->window(), Title().c_str());
 }
 
 int64_t SdlBackend::NextTitleNs() const {

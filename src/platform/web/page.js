@@ -1,6 +1,7 @@
 // The page's side of the browser backend (linked in front of the program): the command line from
 // the address, the game directory kept in IndexedDB, the canvas, keys, touch buttons and sound.
 // window.vorbalix shows the page's state: frames drawn, whether the run ended, the sound.
+// A page started with ?script= plays in a scratch copy of the game directory, in memory only.
 
 var VX = (function () {
   'use strict';
@@ -14,6 +15,9 @@ var VX = (function () {
     ended: false,      // the program has ended (exit status in `status`)
     status: null,
     readOnly: false,   // another tab of the page keeps the files: nothing is written here
+    scratch: false,    // a script plays: the player's stored files are neither read nor written
+    closing: false,    // the page is going away: the game ends as a closed window ends it
+    statusText: '',    // what the status line says beside the picture ("Пауза", "РУС", "LAT")
     queue: [],         // keys and buttons not yet taken by the program
     hiddenMs: 0,       // time the page spent hidden, in all
     audio: null,       // the AudioContext, made at the first key or touch
@@ -24,6 +28,8 @@ var VX = (function () {
     screen: null,      // the 320x200 canvas the program draws on
   };
   var wake = null;     // ends the program's present sleep
+  var pendingSync = null;  // ends the program's fsync that waits for IndexedDB
+  var storedPaths = {};    // the paths IndexedDB holds, as far as this page knows
   var hiddenSince = 0;
   var gain = null;
   var view = null, viewContext = null, screenContext = null, image = null;
@@ -46,8 +52,10 @@ var VX = (function () {
   }
 
   // --- Files. The game directory is an IndexedDB file system: loaded before the program starts,
-  // written through on every fsync the program makes (Emscripten syncs the mount then). Only
-  // the tab holding the lock writes; another tab plays from what it loaded and keeps nothing.
+  // written through on every fsync the program makes (web_files.js hands each one to
+  // vx.syncMount), and a refused write reaches the program as a failed fsync. Only the tab
+  // holding the lock writes; another tab plays from what it loaded and keeps nothing. A script
+  // plays in a directory of its own in memory, which the program fills with the shipped data.
   function lockName() {
     return 'vorbalix-files:' + location.pathname.replace(/[^/]*$/, '');
   }
@@ -77,29 +85,117 @@ var VX = (function () {
   }
 
   function mountGameDir() {
-    FS.mkdirTree(GAME_DIR);
-    FS.mount(IDBFS, {}, GAME_DIR);
     var params = new URLSearchParams(location.search);
-    if (params.has('script')) FS.writeFile(SCRIPT_FILE, params.get('script'));
+    FS.mkdirTree(GAME_DIR);
+    if (params.has('script')) {
+      FS.writeFile(SCRIPT_FILE, params.get('script'));
+      vx.scratch = true;
+      note('Сценарий играется на копии файлов игры: ваши очки и записанные игры он не видит.');
+      return;
+    }
+    FS.mount(IDBFS, {}, GAME_DIR);
     addRunDependency('vorbalix-files');
     takeLock().then(function (owner) {
       vx.readOnly = !owner;
       if (!owner) {
-        var syncfs = IDBFS.syncfs;
-        IDBFS.syncfs = function (mount, populate, callback) {
-          if (!populate) return callback(null);
-          return syncfs.call(IDBFS, mount, populate, callback);
-        };
         note('Игра уже открыта в другой вкладке: здесь очки и записанные игры не сохраняются.');
       }
       FS.syncfs(true, function (error) {
         if (error) note('Браузер не даёт хранить файлы: очки и записи пропадут после закрытия.');
+        else storedPaths = localPaths(FS.lookupPath(GAME_DIR).node.mount);
         removeRunDependency('vorbalix-files');
       });
     });
   }
 
+  // The game directory's files and folders, as a set of paths.
+  function localPaths(mount) {
+    var paths = {};
+    IDBFS.getLocalSet(mount, function (error, local) {
+      if (error) throw error;
+      Object.keys(local.entries).forEach(function (path) { paths[path] = true; });
+    });
+    return paths;
+  }
+
+  function callOnce(callback) {
+    var called = false;
+    return function (value) {
+      if (called) return;
+      called = true;
+      callback(value);
+    };
+  }
+
+  // Puts every file of the game directory into IndexedDB and deletes what is gone, all asked for
+  // at once in one transaction, without first reading what is stored (as IDBFS.syncfs does): a
+  // closing page cannot wait for answers, but what it has asked for and committed is still
+  // carried out. (Every file, not only those with a new time of change: two writes within one
+  // millisecond have the same time.) `callback(error)` is called once the transaction is done,
+  // or with the error that stopped it (a full quota).
+  function writeThrough(mount, callback) {
+    var done = callOnce(callback);
+    var db = IDBFS.dbs[mount.mountpoint];
+    if (!db) return done(new Error('the game directory was never loaded'));
+    var transaction = null;
+    try {
+      var paths = localPaths(mount);
+      transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      Object.keys(paths).sort().forEach(function (path) {
+        IDBFS.loadLocalEntry(path, function (error, entry) {
+          if (error) throw error;
+          store.put(entry, path);
+        });
+      });
+      Object.keys(storedPaths).forEach(function (path) {
+        if (!paths[path]) store.delete(path);
+      });
+      transaction.oncomplete = function () {
+        storedPaths = paths;
+        done(null);
+      };
+      transaction.onabort = function () { done(transaction.error || new Error('not stored')); };
+      if (transaction.commit) transaction.commit();
+    } catch (error) {
+      if (transaction) try { transaction.abort(); } catch (e) { /* already over */ }
+      done(error);
+    }
+  }
+
+  // The program's fsync of a file in the game directory; `callback(error)` ends it. A closing
+  // page answers at once: the page goes before IndexedDB would answer.
+  vx.syncMount = function (mount, callback) {
+    if (vx.readOnly) return callback(null);
+    if (vx.closing) {
+      writeThrough(mount, function () {});
+      return callback(null);
+    }
+    var done = callOnce(callback);
+    pendingSync = done;
+    writeThrough(mount, function (error) {
+      if (pendingSync === done) pendingSync = null;
+      done(error);
+    });
+  };
+
+  // Closing the tab, reloading or leaving the page ends the game as closing its window does: a
+  // name being typed into the score table is kept as far as it got. The program runs to its end
+  // before the page goes (its waits return at once, its fsyncs store at once), and whatever an
+  // fsync was still waiting for is stored here first.
+  function closing() {
+    if (vx.closing || vx.ended || !vx.ready) return;
+    vx.closing = true;
+    if (!vx.scratch && !vx.readOnly) {
+      writeThrough(FS.lookupPath(GAME_DIR).node.mount, function () {});
+    }
+    if (pendingSync) pendingSync(null);
+    if (wake) wake(true);
+  }
+  window.addEventListener('pagehide', closing);
+
   // --- Time. The program sleeps between frames; keys, a shown page or the timer wake it.
+  // Resolves to the time the page was hidden meanwhile, or -1 when the page is closing.
   vx.sleep = function (ms) {
     return new Promise(function (resolve) {
       var hidden0 = vx.hiddenMs;
@@ -107,10 +203,10 @@ var VX = (function () {
       function done() {
         clearTimeout(timer);
         wake = null;
-        resolve(vx.hiddenMs - hidden0);
+        resolve(vx.closing ? -1 : vx.hiddenMs - hidden0);
       }
-      wake = function () { if (!document.hidden) done(); };
-      if (vx.queue.length > 0 && !document.hidden) return done();
+      wake = function (always) { if (always || !document.hidden) done(); };
+      if (vx.closing || (vx.queue.length > 0 && !document.hidden)) return done();
       if (ms >= 0) timer = setTimeout(function () { if (!document.hidden) done(); }, ms);
     });
   };
@@ -164,6 +260,15 @@ var VX = (function () {
     }
     drawView();
   }
+
+  // The status line beside the picture: the pause, the keyboard layout while a name is typed.
+  vx.showStatus = function (text) {
+    vx.statusText = text;
+    var line = $('status');
+    if (!line) return;
+    line.textContent = text;
+    line.hidden = !text;
+  };
 
   vx.toggleFullscreen = function () {
     var stage = $('stage');
@@ -259,6 +364,7 @@ var VX = (function () {
   }
 
   function onKeyDown(event) {
+    if (vx.ended) return;  // the panel's button takes Enter and Space itself
     startAudio();
     if (event.code === 'F11' || (event.altKey && event.code === 'Enter')) {
       event.preventDefault();
@@ -301,6 +407,7 @@ var VX = (function () {
     setMuted(muted);
     $('mute').addEventListener('click', function () { startAudio(); setMuted(!vx.muted); });
     $('fullscreen').addEventListener('click', function () { startAudio(); vx.toggleFullscreen(); });
+    $('again').addEventListener('click', function () { location.reload(); });
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
@@ -311,11 +418,17 @@ var VX = (function () {
   Module.arguments = argumentsFromAddress();
   Module.preRun = (Module.preRun || []).concat([mountGameDir]);
   Module.onRuntimeInitialized = function () { vx.ready = true; };
+  // The game has ended: its last picture (the quit question) gives way to a panel that says so
+  // and starts it again.
   function ended(status) {
     if (vx.ended) return;
     vx.ended = true;
     vx.status = status;
-    note('Игра закончена. Обновите страницу, чтобы сыграть снова.');
+    vx.showStatus('');
+    if (vx.closing) return;
+    $('stage').classList.add('over');
+    $('over').hidden = false;
+    $('again').focus();
   }
   Module.onExit = ended;
   // The program's main returns only after its last sleep: Asyncify says when.

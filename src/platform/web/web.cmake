@@ -42,9 +42,10 @@ function(vorbalix_web_program target)
     list(APPEND data_paths ${VORBALIX_WEB_DATA}/${name})
   endforeach()
   set_target_properties(${target} PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VORBALIX_WEB_SITE}
-                        LINK_DEPENDS "${web_dir}/page.js;${data_paths}")
+                        LINK_DEPENDS "${web_dir}/page.js;${web_dir}/web_files.js;${data_paths}")
   target_link_options(${target} PRIVATE ${vorbalix_web_link} -sENVIRONMENT=web -lidbfs.js
-                      -sFORCE_FILESYSTEM=1 --pre-js ${web_dir}/page.js ${preload})
+                      -sFORCE_FILESYSTEM=1 --pre-js ${web_dir}/page.js
+                      --js-library ${web_dir}/web_files.js ${preload})
 
   # The game frames of bench/frames_main.cpp as WebAssembly under node (bench/web.sh).
   add_executable(bench_frames_count ${PROJECT_SOURCE_DIR}/bench/frames_main.cpp)

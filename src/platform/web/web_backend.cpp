@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/colors.h"
@@ -17,7 +18,8 @@
 #include "platform/web/web_keys.h"
 
 // Sleeps `ms` milliseconds (forever when negative) or until the page has input; a hidden page
-// sleeps on until it is shown again. Returns how long the page was hidden meanwhile.
+// sleeps on until it is shown again. Returns how long the page was hidden meanwhile, or -1 when
+// the page is closing (at once: the run must end before the page goes).
 EM_ASYNC_JS(double, vx_sleep, (double ms), { return await VX.sleep(ms); });
 // The next key the page took, into `code` (its KeyboardEvent.code) and `text` (the character it
 // types, UTF-8, or empty); returns 0 when there is none, else 1 plus kFlag* bits.
@@ -32,6 +34,8 @@ EM_JS(int, vx_next_key, (char* code, int code_size, char* text, int text_size), 
 EM_JS(void, vx_present, (const uint8_t* rgba, double virtual_ms),
       { VX.present(HEAPU8.subarray(rgba, rgba + 256000), virtual_ms); });
 EM_JS(void, vx_fullscreen, (), { VX.toggleFullscreen(); });
+// The status line beside the picture says `text` (UTF-8; empty hides it).
+EM_JS(void, vx_show_status, (const char* text), { VX.showStatus(UTF8ToString(text)); });
 
 namespace platform::web {
 namespace {
@@ -62,6 +66,7 @@ class WebBackend final : public Backend {
   uint64_t Wait(Machine& machine, uint64_t until_us, bool stop_on_key) override;
   uint64_t WaitForInput(Machine& machine) override;
   void SpeakerChanged(uint64_t at_us, uint32_t hz) override { audio_.Changed(at_us, hz); }
+  void StatusChanged(const std::string& text) override { vx_show_status(text.c_str()); }
 
  private:
   void StartClock(const Machine& machine);
@@ -116,6 +121,8 @@ uint64_t WebBackend::WaitForInput(Machine& machine) {
 
 void WebBackend::Sleep(double ms) {
   const double hidden_ms = vx_sleep(ms);
+  // A closing page ends the run as a closed window does, keeping a name being typed.
+  if (hidden_ms < 0) RequestStop();
   // No virtual time passes while the page is hidden: the machine goes on where it was.
   if (hidden_ms > 0) pacer_.Shift(static_cast<int64_t>(hidden_ms * kNsPerMs));
 }
