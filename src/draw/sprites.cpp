@@ -1,7 +1,6 @@
 // Drawing sprites in their four mirror modes, and the pixel-line upkeep of moving actors.
 #include "draw/sprites.h"
 
-#include <array>
 #include <cstring>
 #include <utility>
 
@@ -50,19 +49,23 @@ int OffsetInCell(int offset, int cell, int size) {
 
 // The picture each cell code shows in the store, SPR_EMPTY's for a code without one: worked out
 // once, from the cell table (a constant, ready before any of this runs).
-const std::array<const uint8_t*, 256> kCellPictures = [] {
-  std::array<const uint8_t*, 256> pictures{};
+struct CellPictures {
+  const uint8_t* of[256];
+};
+CellPictures MakeCellPictures() {
+  CellPictures pictures{};
   for (int code = 0; code < 256; ++code) {
     uint8_t mirror = 0;
-    pictures[code] = Picture(GetIndex(static_cast<uint8_t>(code), &mirror));
+    pictures.of[code] = Picture(GetIndex(static_cast<uint8_t>(code), &mirror));
   }
   return pictures;
-}();
+}
+const CellPictures kCellPictures = MakeCellPictures();
 
 // The picture of a grid cell, blank for a place outside the grid or a code without a sprite.
 const uint8_t* CellPicture(int row, int col) {
   if (row < 0 || row >= kRows || col < 0 || col >= kCols) return Sprites[SPR_EMPTY];
-  return kCellPictures[Level[row * kCols + col]];
+  return kCellPictures.of[Level[row * kCols + col]];
 }
 
 void PutClipped(int x, int y, uint8_t color) {
