@@ -100,13 +100,55 @@ extern int16_t Ports[2 * kTunnelPairs];  // TunnelPair (left, right) as rows x k
 constexpr int kLevelRecordBytes = kCells + 2 * 6;
 extern const std::array<uint8_t, kCells> kBuiltInMaze;
 
-int16_t GetColCoord(uint8_t col);             // col x 13 + 10
-int16_t GetRowCoord(uint8_t row);             // row x 11 + 12
-int16_t GetCol(int16_t x);                    // (x - 10) / 13, truncating toward zero
-int16_t GetRow(int16_t y);                    // (y - 12) / 11
-uint8_t GetObject(int16_t row, int16_t col);  // CELL_BLOCK outside the grid
-uint8_t GetKnot(int16_t row, int16_t col);
-uint8_t TestKnot(uint8_t row, uint8_t col);       // may a monster enter?
-uint8_t GetIndex(uint8_t code, uint8_t* mirror);  // sprite number and mirror mode
+// The conversions and lookups below run many times a frame: they are inline here so that every
+// build, with or without link-time optimisation, puts them in place.
+inline int16_t GetColCoord(uint8_t col) {  // col x 13 + 10
+  return static_cast<int16_t>(col * 13 + 10);
+}
+inline int16_t GetRowCoord(uint8_t row) {  // row x 11 + 12
+  return static_cast<int16_t>(row * 11 + 12);
+}
+
+// The offset is taken in 16 bits like the position itself; the division truncates toward zero.
+inline int16_t GetCol(int16_t x) {  // (x - 10) / 13
+  return static_cast<int16_t>(static_cast<int16_t>(x - 10) / 13);
+}
+inline int16_t GetRow(int16_t y) {  // (y - 12) / 11
+  return static_cast<int16_t>(static_cast<int16_t>(y - 12) / 11);
+}
+
+// Positions from a saved game may point anywhere: outside the grid reads as a block.
+inline uint8_t GetObject(int16_t row, int16_t col) {
+  if (!Inside(row, col)) return CELL_BLOCK;
+  return Level[Index(row, col)];
+}
+
+inline uint8_t GetKnot(int16_t row, int16_t col) {
+  if (!Inside(row, col)) return KNOT_WALL;
+  const uint8_t code = Level[Index(row, col)];
+  if (code == CELL_DOT || code == CELL_EMPTY) return KNOT_FREE;
+  if (code == CELL_PILL) return KNOT_ITEM;
+  if (code == CELL_TUNNEL) return KNOT_TUNNEL;
+  if (code >= CELL_FRUIT_FIRST && code <= CELL_RELEASE) return KNOT_ITEM;
+  return KNOT_WALL;
+}
+
+// May a monster enter?
+inline uint8_t TestKnot(uint8_t row, uint8_t col) {
+  const uint8_t knot = GetKnot(row, col);
+  return knot == KNOT_FREE || knot == KNOT_ITEM ? 1 : 0;
+}
+
+// The sprite number and the mirror mode each cell code is drawn with.
+struct CellSprite {
+  uint8_t sprite;
+  uint8_t mirror;
+};
+extern const std::array<CellSprite, 256> kCellSprites;
+
+inline uint8_t GetIndex(uint8_t code, uint8_t* mirror) {
+  *mirror = kCellSprites[code].mirror;
+  return kCellSprites[code].sprite;
+}
 
 }  // namespace vorbalix

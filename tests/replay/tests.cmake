@@ -18,5 +18,6 @@ if(TARGET vorbalix_replay)
     VORBALIX_WITNESS="$<TARGET_FILE:replay_witness>"
     VORBALIX_LEVEL_TOOL="$<TARGET_FILE:vorbalix-levels>"
     VORBALIX_DATA_DIR="${PROJECT_BINARY_DIR}/data")
-  gtest_discover_tests(test_replay DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(test_replay DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 600 ${VORBALIX_TEST_PROPERTIES})
 endif()
