@@ -212,12 +212,14 @@ void ChoosePieces(const std::array<bool, kCells>& walls, Maze* maze,
         problems->push_back({row, col,
                              "a solid 2x2 block of walls cannot be drawn (walls are lines one cell "
                              "wide); draw its outline and fill the inside with '='"});
+        problems->back().fault = Fault::kWallBlock;
       }
       const auto mask =
           static_cast<uint8_t>(NeighbourJoins(walls, row, col) & ~cut[Index(row, col)]);
       const uint8_t piece = PieceFor(mask);
       if (piece == 0) {
         problems->push_back({row, col, "a wall cell with no wall beside it cannot be drawn"});
+        problems->back().fault = Fault::kLoneWall;
         continue;
       }
       maze->cells[Index(row, col)] = piece;
@@ -225,8 +227,10 @@ void ChoosePieces(const std::array<bool, kCells>& walls, Maze* maze,
   }
 }
 
-void AddCellProblem(std::vector<Problem>* problems, int row, int col, const std::string& message) {
+void AddCellProblem(std::vector<Problem>* problems, int row, int col, const std::string& message,
+                    Fault fault) {
   problems->push_back({row, col, message});
+  problems->back().fault = fault;
 }
 
 void CheckCodes(const Maze& maze, std::vector<Problem>* problems) {
@@ -236,14 +240,18 @@ void CheckCodes(const Maze& maze, std::vector<Problem>* problems) {
       if (!IsKnownCode(code)) {
         AddCellProblem(problems, row, col,
                        "unknown cell code " + std::to_string(code) +
-                           " (a maze holds 0, 3, wall pieces 1 and 4-17, 252, 254, 255)");
+                           " (a maze holds 0, 3, wall pieces 1 and 4-17, 252, 254, 255)",
+                       Fault::kUnknownCode);
       } else if (code == CELL_TUNNEL && col != kLeftCol && col != kRightCol) {
-        AddCellProblem(problems, row, col, "tunnel mouth outside columns 0 and 22");
+        AddCellProblem(problems, row, col, "tunnel mouth outside columns 0 and 22",
+                       Fault::kTunnelInside);
       } else if (OnRing(row, col) && !IsWallPiece(code) && code != CELL_TUNNEL) {
         AddCellProblem(problems, row, col,
-                       "the outer ring must be wall (or a tunnel mouth in columns 0 and 22)");
+                       "the outer ring must be wall (or a tunnel mouth in columns 0 and 22)",
+                       Fault::kRingHole);
       } else if (code == CELL_TUNNEL && (row == 0 || row == kRows - 1)) {
-        AddCellProblem(problems, row, col, "a tunnel mouth cannot lie in the top or bottom row");
+        AddCellProblem(problems, row, col, "a tunnel mouth cannot lie in the top or bottom row",
+                       Fault::kTunnelCorner);
       }
     }
   }
@@ -252,20 +260,23 @@ void CheckCodes(const Maze& maze, std::vector<Problem>* problems) {
 void CheckFixedPlaces(const Maze& maze, std::vector<Problem>* problems) {
   for (int col = 10; col <= 12; ++col) {
     if (maze.cells[Index(kDenRow, col)] != CELL_BLOCK) {
-      AddCellProblem(problems, kDenRow, col, "the den must be a block cell (255, '=')");
+      AddCellProblem(problems, kDenRow, col, "the den must be a block cell (255, '=')",
+                     Fault::kDen);
     }
   }
   if (maze.cells[Index(kDenDoorRow, kDoorCol)] != CELL_BLOCK) {
-    AddCellProblem(problems, kDenDoorRow, kDoorCol, "the den door must be a block cell (255, '=')");
+    AddCellProblem(problems, kDenDoorRow, kDoorCol, "the den door must be a block cell (255, '=')",
+                   Fault::kDoor);
   }
   if (!IsPassage(maze.cells[Index(kDenDoorRow - 1, kDoorCol)])) {
     AddCellProblem(problems, kDenDoorRow - 1, kDoorCol,
-                   "the cell above the den door must be open, or no monster can leave the den");
+                   "the cell above the den door must be open, or no monster can leave the den",
+                   Fault::kDenExit);
   }
   const uint8_t start = maze.cells[kStartCell];
   if (start != CELL_DOT && start != CELL_EMPTY) {
     AddCellProblem(problems, kStartRow, kStartCol,
-                   "the hero's start must be a passage (dot or empty)");
+                   "the hero's start must be a passage (dot or empty)", Fault::kStart);
   }
 }
 
@@ -284,7 +295,8 @@ void CheckJoins(const Maze& maze, std::vector<Problem>* problems) {
             : IsWallPiece(maze.cells[Index(r, c)])
                 ? std::string("the wall ") + s.name + ", which does not join it back"
                 : std::string("the cell ") + s.name + ", which is no wall";
-        AddCellProblem(problems, row, col, "wall piece " + std::to_string(code) + " joins " + what);
+        AddCellProblem(problems, row, col, "wall piece " + std::to_string(code) + " joins " + what,
+                       Fault::kWallJoin);
       }
     }
   }
@@ -298,7 +310,8 @@ void CheckBobCells(const Maze& maze, std::vector<Problem>* problems) {
                    "wall piece " + std::to_string(code) +
                        " is drawn flipped top to bottom, but a monster bobbing in the den reaches "
                        "into this cell and the game restores it unflipped: use a piece drawn "
-                       "unmirrored (the packer ends a wall that turns here above the cell)");
+                       "unmirrored (the packer ends a wall that turns here above the cell)",
+                   Fault::kBobCell);
   }
 }
 
@@ -334,15 +347,18 @@ void CheckTunnels(const Maze& maze, std::vector<Problem>* problems) {
         problems->push_back(
             {-1, -1,
              name + ": value " + std::to_string(v) + " is not row x 11 of a row from 1 to 15"});
+        problems->back().fault = Fault::kBadPair;
       } else if (maze.cells[Index(RowOfPort(v), col)] != CELL_TUNNEL) {
         problems->push_back(
             {RowOfPort(v), col, name + " leads here, but the cell is no tunnel mouth"});
+        problems->back().fault = Fault::kPairNoMouth;
       }
       for (int other = 0; other < pair; ++other) {
         if (maze.ports[2 * other + side] == v) {
           problems->push_back({-1, -1,
                                name + " uses the same " + (side == 0 ? "left" : "right") +
                                    " mouth as pair " + std::to_string(other + 1)});
+          problems->back().fault = Fault::kBadPair;
         }
       }
     }
@@ -353,10 +369,13 @@ void CheckTunnels(const Maze& maze, std::vector<Problem>* problems) {
     for (int pair = 0; pair < 3; ++pair) {
       paired = paired || maze.ports[2 * pair + side] == PortOfRow(m.row);
     }
-    if (!paired) AddCellProblem(problems, m.row, m.col, "tunnel mouth without a tunnel pair");
+    if (!paired) {
+      AddCellProblem(problems, m.row, m.col, "tunnel mouth without a tunnel pair", Fault::kNoPair);
+    }
     const int inner = m.col == kLeftCol ? 1 : kRightCol - 1;
     if (!IsPassage(maze.cells[Index(m.row, inner)])) {
-      AddCellProblem(problems, m.row, m.col, "a tunnel mouth needs an open passage beside it");
+      AddCellProblem(problems, m.row, m.col, "a tunnel mouth needs an open passage beside it",
+                     Fault::kNoPassage);
     }
   }
 }
@@ -400,9 +419,13 @@ void CheckReach(const Maze& maze, std::vector<Problem>* problems) {
     const char* what = code == CELL_DOT ? "dot" : code == CELL_PILL ? "pill" : "empty passage";
     AddCellProblem(
         problems, cell / kCols, cell % kCols,
-        std::string(what) + " the hero cannot reach from his start (fill closed areas with '=')");
+        std::string(what) + " the hero cannot reach from his start (fill closed areas with '=')",
+        Fault::kUnreachable);
   }
-  if (dots == 0) problems->push_back({-1, -1, "the maze has no dot, so it could never be cleared"});
+  if (dots == 0) {
+    problems->push_back({-1, -1, "the maze has no dot, so it could never be cleared"});
+    problems->back().fault = Fault::kNoDots;
+  }
 }
 
 }  // namespace
