@@ -45,7 +45,12 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
 // Landlock: the file system a worker sees, made by the hall before the fork. The system's
 // directories and `readable` may be read and run, the worker's own directory written; nothing
 // else can be opened, whoever owns it (the hall's database above all).
+#ifndef VORBALIX_SANITIZED
 constexpr const char* kSystemDirs[] = {"/usr", "/lib", "/lib64", "/bin", "/etc"};
+#else
+// A sanitized build's runtime reads its own memory map and options before main: test builds only.
+constexpr const char* kSystemDirs[] = {"/usr", "/lib", "/lib64", "/bin", "/etc", "/proc"};
+#endif
 
 int LandlockAbi() {
   const long abi =
