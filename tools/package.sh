@@ -23,7 +23,7 @@ build_tree() {
   cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
   ldflags=$(dpkg-buildflags --get LDFLAGS)
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DVORBALIX_GAMES_LAYOUT=ON -DVORBALIX_TESTS=OFF -DVORBALIX_BENCH=OFF \
+    -DVORBALIX_GAMES_LAYOUT=ON -DVORBALIX_TESTS=OFF -DVORBALIX_BENCH=OFF -DVORBALIX_HALL=OFF \
     -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_STRIP="$root/packaging/strip.sh" >/dev/null
   cmake --build "$dir" -j "$(nproc)"

@@ -735,10 +735,7 @@ bool HandleKey(Editor& e, uint16_t key) {
 }
 
 bool InMaze(int16_t x, int16_t y, int* row, int* col) {
-  if (x < 10 || x > 308 || y < 12 || y > 198) return false;
-  *row = (y - 12) / 11;
-  *col = (x - 10) / 13;
-  return true;
+  return CellAtPixel(x, y, row, col);
 }
 
 void StrokeCell(Editor& e, int row, int col) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 namespace vorbalix::hall {
@@ -44,7 +45,12 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
 // Landlock: the file system a worker sees, made by the hall before the fork. The system's
 // directories and `readable` may be read and run, the worker's own directory written; nothing
 // else can be opened, whoever owns it (the hall's database above all).
+#ifndef VORBALIX_SANITIZED
 constexpr const char* kSystemDirs[] = {"/usr", "/lib", "/lib64", "/bin", "/etc"};
+#else
+// A sanitized build's runtime reads its own memory map and options before main: test builds only.
+constexpr const char* kSystemDirs[] = {"/usr", "/lib", "/lib64", "/bin", "/etc", "/proc"};
+#endif
 
 int LandlockAbi() {
   const long abi =
@@ -96,7 +102,7 @@ void Limit(int resource, uint64_t value) {
 }
 
 // In the child between fork and exec: only calls that are safe there.
-[[noreturn]] void BecomeWorker(int in, int out, int ruleset, const char* dir,
+[[noreturn]] void BecomeWorker(int in, int out, int ruleset, const char* dir, bool as_nobody,
                                const PoolSettings& settings, char* const* argv, char* const* envp) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
@@ -120,11 +126,29 @@ void Limit(int resource, uint64_t value) {
   Limit(RLIMIT_FSIZE, settings.file_bytes);
   Limit(RLIMIT_NOFILE, 64);
   Limit(RLIMIT_CORE, 0);
-  if (geteuid() == 0) {
+  if (as_nobody) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
   }
   execve(argv[0], argv, envp);
   _exit(127);
+}
+
+// Whether nobody may run the verifier and read what it needs: a child takes that user and looks.
+bool NobodyCanRun(const PoolSettings& settings) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    if (access(settings.program.c_str(), X_OK) != 0) _exit(1);
+    for (const std::filesystem::path& path : settings.readable) {
+      if (access(path.c_str(), R_OK) != 0 && errno != ENOENT) _exit(1);  // absent is no bar
+    }
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -138,13 +162,27 @@ VerifierPool::VerifierPool(PoolSettings settings) : settings_(std::move(settings
     throw std::runtime_error("cannot make " + settings_.scratch_root.string() + ": " +
                              error.message());
   }
-  // Run as root, the workers play as nobody: they may pass through the root, never list it.
-  if (geteuid() == 0) {
+  landlock_abi_ = LandlockAbi();
+  // Run as root, the workers play as nobody: they may pass through the root, never list it. A
+  // verifier that nobody cannot reach (a build under a private home) runs as root only where
+  // Landlock still keeps it from the hall's files.
+  as_nobody_ = geteuid() == 0 && NobodyCanRun(settings_);
+  if (geteuid() == 0 && !as_nobody_) {
+    if (landlock_abi_ <= 0) {
+      throw std::runtime_error("the user nobody cannot run " + settings_.program.string() +
+                               ", and without Landlock a verifier run as root would reach the "
+                               "hall's files");
+    }
+    std::fprintf(stderr,
+                 "vorbalix-hall: the user nobody cannot run %s: the verifiers run as root, "
+                 "confined by Landlock\n",
+                 settings_.program.c_str());
+  }
+  if (as_nobody_) {
     using std::filesystem::perms;
     std::filesystem::permissions(settings_.scratch_root,
                                  perms::owner_all | perms::group_exec | perms::others_exec, error);
   }
-  landlock_abi_ = LandlockAbi();
   workers_.resize(static_cast<size_t>(std::max(1, settings_.workers)));
   for (Worker& worker : workers_) Start(worker);
 }
@@ -161,7 +199,7 @@ bool VerifierPool::Start(Worker& worker) {
   std::filesystem::remove_all(worker.dir, error);
   if (!std::filesystem::create_directory(worker.dir, error)) return false;
   std::filesystem::permissions(worker.dir, std::filesystem::perms::owner_all, error);
-  if (geteuid() == 0 && chown(worker.dir.c_str(), kNobody, kNobody) != 0) return false;
+  if (as_nobody_ && chown(worker.dir.c_str(), kNobody, kNobody) != 0) return false;
 
   const int ruleset =
       landlock_abi_ > 0 ? MakeRuleset(landlock_abi_, worker.dir, settings_.readable) : -1;
@@ -187,7 +225,8 @@ bool VerifierPool::Start(Worker& worker) {
   char* argv[] = {program.data(), mode.data(), nullptr};
   char* envp[] = {tmpdir.data(), home.data(), path.data(), lang.data(), nullptr};
   const pid_t pid = fork();
-  if (pid == 0) BecomeWorker(in[0], out[1], ruleset, worker.dir.c_str(), settings_, argv, envp);
+  if (pid == 0)
+    BecomeWorker(in[0], out[1], ruleset, worker.dir.c_str(), as_nobody_, settings_, argv, envp);
   if (ruleset >= 0) close(ruleset);
   close(in[0]);
   close(out[1]);

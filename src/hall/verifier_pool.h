@@ -86,6 +86,7 @@ class VerifierPool {
   int restarts_ = 0;
   std::atomic<uint64_t> started_{0};
   int landlock_abi_ = 0;
+  bool as_nobody_ = false;  // the workers give up root for the user nobody
 };
 
 }  // namespace vorbalix::hall

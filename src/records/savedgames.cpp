@@ -143,7 +143,7 @@ SlotFault CheckGameSlot(const GameSlot& slot) {
   if (!std::all_of(std::begin(slot.Grid), std::end(slot.Grid), HasSprite)) {
     return SlotFault::kCellCode;
   }
-  const auto in_range = [](int16_t v) { return v >= 0 && v <= 16 * 11; };
+  const auto in_range = [](int16_t v) { return v >= 0 && v <= PortOfRow(kRows - 1); };
   if (!std::all_of(std::begin(slot.Tunnels), std::end(slot.Tunnels), in_range)) {
     return SlotFault::kTunnel;
   }

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
+
+#include "editor/problems.h"
+#include "platform/cp866.h"
 
 namespace vorbalix::editor {
 namespace {
@@ -114,6 +120,48 @@ TEST(Editing, FillClosesAnAreaAndOpensItAgain) {
   EXPECT_EQ(At(m, 1, 1), CELL_DOT);
   EXPECT_EQ(At(m, 6, 11), CELL_BLOCK);                // the door is not part of any area
   EXPECT_FALSE(Paint(&m, Tool::kFill, 0, 5, false));  // walls are not filled
+}
+
+// Each broken rule of a blank maze is named by the rule the checker says it broke, never guessed
+// again from the cells (a flipped piece beside the den was once named as the hero's start).
+TEST(Problems, EachBrokenRuleHasItsOwnName) {
+  struct Case {
+    const char* what;
+    std::function<void(Maze*)> breaks;
+    std::string name;  // CP866
+  };
+  const auto set = [](int row, int col, uint8_t code) {
+    return [=](Maze* m) { m->cells[Index(row, col)] = code; };
+  };
+  const Case cases[] = {
+      {"an unknown code", set(3, 3, 200), CP866("неизвестный код клетки").c_str()},
+      {"a tunnel inside", set(3, 3, CELL_TUNNEL), CP866("туннель не у края").c_str()},
+      {"a hole in the ring", set(0, 5, CELL_EMPTY), CP866("дыра во внешней стене").c_str()},
+      {"a den cell open", set(kDenRow, 11, CELL_EMPTY), CP866("логово испорчено").c_str()},
+      {"the den door open", set(kDenDoorRow, 11, CELL_EMPTY),
+       CP866("дверь логова испорчена").c_str()},
+      {"the way out shut", set(kDenDoorRow - 1, 11, CELL_BLOCK),
+       CP866("выход из логова закрыт").c_str()},
+      {"the start a block", set(kStartRow, kStartCol, CELL_BLOCK),
+       CP866("старт героя не проход").c_str()},
+      {"a flipped piece by the den",
+       [](Maze* m) {
+         m->cells[Index(kDenRow + 1, 10)] = CELL_WALL_STUB_DOWN;
+         m->cells[Index(kDenRow + 2, 10)] = CELL_WALL_STUB_UP;
+       },
+       CP866("стена логова перевернута").c_str()},
+      {"a tunnel word of no row", [](Maze* m) { m->ports = {5, 0, 0, 0, 0, 0}; },
+       CP866("неверная пара туннеля").c_str()},
+  };
+  for (const Case& c : cases) {
+    Maze m = BlankMaze();
+    c.breaks(&m);
+    const std::vector<mazesrc::Problem> problems = mazesrc::CheckMaze(m);
+    ASSERT_FALSE(problems.empty()) << c.what;
+    const bool named = std::any_of(problems.begin(), problems.end(),
+                                   [&](const auto& p) { return RussianProblem(m, p) == c.name; });
+    EXPECT_TRUE(named) << c.what << ": " << RussianProblem(m, problems.front());
+  }
 }
 
 }  // namespace

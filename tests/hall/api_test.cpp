@@ -310,7 +310,11 @@ TEST(HallIsolation, AVerifierCannotOpenTheDatabase) {
   const std::string log = hall.Log();
   EXPECT_NE(log.find("refused " + database.string()), std::string::npos) << log;
   EXPECT_NE(log.find("refused " + dir.string()), std::string::npos) << log;
-  EXPECT_NE(log.find("refused /etc/shadow"), std::string::npos) << log;
+  // Only the user nobody keeps the system's secrets: a verifier that nobody cannot reach runs as
+  // root, where Landlock still keeps it from the hall's own files.
+  if (geteuid() == 0 && log.find("nobody cannot run") == std::string::npos) {
+    EXPECT_NE(log.find("refused /etc/shadow"), std::string::npos) << log;
+  }
   EXPECT_NE(log.find("opened " + (fs::path(VORBALIX_BINARY_DIR) / "data").string()),
             std::string::npos)
       << log;

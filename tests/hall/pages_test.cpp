@@ -87,6 +87,7 @@ TEST_F(HallPages, NamesFromOutsideAreCleanedAndEscaped) {
 
 TEST_F(HallPages, TheHallListsRankScoreAndAWatchLink) {
   const json sent = Send(0, "Маша");
+  ASSERT_TRUE(sent.contains("id")) << sent.dump();
   const std::string hall = Get("/hall");
   EXPECT_NE(hall.find("<html lang=\"ru\">"), std::string::npos);
   EXPECT_NE(hall.find("Зал славы"), std::string::npos);
