@@ -60,7 +60,7 @@ build() {
 # their packages nor their build stand between a clone and the first window.
 build_play() {
   cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORBALIX_TESTS=OFF \
-    -DVORBALIX_BENCH=OFF >/dev/null
+    -DVORBALIX_BENCH=OFF -DVORBALIX_HALL=OFF >/dev/null
   cmake --build build/play -j "$(nproc)"
 }
 

@@ -21,6 +21,7 @@
 #include "platform/program_name.h"
 #include "records/datafiles.h"
 #ifdef VORBALIX_HAVE_SDL
+#include "app/measured.h"
 #include "platform/sdl/sdl_backend.h"
 #endif
 #ifdef VORBALIX_HAVE_WEB
@@ -49,8 +50,10 @@ void OnStopSignal(int signal_number) {
 }
 
 #ifdef VORBALIX_HAVE_SDL
-platform::sdl::Options WindowOptions(const Options& options,
-                                     const platform::sdl::Measuring& measuring) {
+// The benchmarks' hooks in the window (RunMeasuredProgram sets them); none for the game.
+platform::sdl::Measuring WindowMeasuring;
+
+platform::sdl::Options WindowOptions(const Options& options) {
   platform::sdl::Options window;
   window.fullscreen = options.fullscreen;
   // The size kept from the last run, unless --scale asks for another.
@@ -61,15 +64,15 @@ platform::sdl::Options WindowOptions(const Options& options,
   window.pause_when_away = options.pause_when_away;
   window.gamepad = options.gamepad;
   window.aspect =
-      options.aspect == "1:1" ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3;
-  window.filter =
-      options.filter == "nearest" ? platform::sdl::Filter::kNearest : platform::sdl::Filter::kSharp;
+      options.aspect == Aspect::k1x1 ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3;
+  window.filter = options.filter == Filter::kNearest ? platform::sdl::Filter::kNearest
+                                                     : platform::sdl::Filter::kSharp;
   window.volume = options.volume;
-  window.raw_speaker = options.speaker == "raw";
+  window.raw_speaker = options.speaker == Speaker::kRaw;
   window.replay = !options.script.empty();
   window.pointer = options.pointer;
   window.title = options.window_title;
-  window.measuring = measuring;
+  window.measuring = WindowMeasuring;
   // The display is gone: the game's files are closed as at any end; nothing else can be saved.
   window.lost_display = [] { CloseFiles(); };
   return window;
@@ -113,7 +116,7 @@ void RememberTheWindow(const Options& options, const std::filesystem::path& sett
 std::function<std::unique_ptr<platform::Backend>()> WatchingBackend(const Options& options,
                                                                     uint64_t kept_start_us) {
 #if defined(VORBALIX_HAVE_SDL)
-  platform::sdl::Options window = WindowOptions(options, {});
+  platform::sdl::Options window = WindowOptions(options);
   window.watching = true;
   window.unseen_until_us = kept_start_us;
   window.replay = true;
@@ -121,7 +124,7 @@ std::function<std::unique_ptr<platform::Backend>()> WatchingBackend(const Option
   window.lost_display = nullptr;
   return [window] { return platform::sdl::MakeBackend(window); };
 #elif defined(VORBALIX_HAVE_WEB)
-  platform::web::Options page{options.volume, options.speaker == "raw"};
+  platform::web::Options page{options.volume, options.speaker == Speaker::kRaw};
   page.watching = true;
   page.unseen_until_us = kept_start_us;
   return [page] { return platform::web::MakeBackend(page); };
@@ -197,18 +200,17 @@ void InstallStopHandlers() {
 }
 
 bool InstallMachineFor(const Options& options, platform::Script script, const Now& now,
-                       std::string* message, const platform::sdl::Measuring& measuring) {
+                       std::string* message) {
   const platform::MachineOptions machine = MachineOptionsFor(options, script, now);
   std::unique_ptr<platform::Backend> backend;
   if (options.headless) {
     backend = platform::headless::MakeBackend();
   } else {
 #if defined(VORBALIX_HAVE_WEB)
-    backend = platform::web::MakeBackend({options.volume, options.speaker == "raw"});
+    backend = platform::web::MakeBackend({options.volume, options.speaker == Speaker::kRaw});
 #elif defined(VORBALIX_HAVE_SDL)
-    backend = platform::sdl::MakeBackend(WindowOptions(options, measuring));
+    backend = platform::sdl::MakeBackend(WindowOptions(options));
 #else
-    (void)measuring;
     *message = platform::MessagePrefix() +
                "this build has no window (it was built without SDL); use --headless\n";
     return false;
@@ -242,7 +244,7 @@ bool WriteOutputs(const Options& options, const platform::Machine& machine) {
   }
   if (!options.wav.empty()) {
     check(platform::WriteWav(options.wav, machine.sound_log(), machine.now_us(),
-                             options.speaker == "raw", options.volume),
+                             options.speaker == Speaker::kRaw, options.volume),
           "sound", options.wav);
   }
   return ok;
@@ -269,7 +271,6 @@ int RunGame(const Options& options, const std::function<void()>& game,
 namespace {
 
 int RunFamily(int argc, char** argv, const Program& program,
-              const platform::sdl::Measuring& measuring,
               const std::function<void(const Options&)>& body) {
   Options options;
   const ParseResult parsed = ParseOptions(argc, argv, &options, program);
@@ -319,7 +320,7 @@ int RunFamily(int argc, char** argv, const Program& program,
                  dir.path.c_str());
     return kBadUsage;
   }
-  if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message, measuring)) {
+  if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message)) {
     std::fputs(message.c_str(), stderr);
     return kBadUsage;
   }
@@ -340,15 +341,22 @@ int RunFamily(int argc, char** argv, const Program& program,
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring) {
+int RunProgram(int argc, char** argv) {
   Program game;
   game.replays = true;
-  return RunFamily(argc, argv, game, measuring, [](const Options&) { VorbMain(); });
+  return RunFamily(argc, argv, game, [](const Options&) { VorbMain(); });
 }
+
+#ifdef VORBALIX_HAVE_SDL
+int RunMeasuredProgram(int argc, char** argv, const platform::sdl::Measuring& measuring) {
+  WindowMeasuring = measuring;
+  return RunProgram(argc, argv);
+}
+#endif
 
 int RunFamilyProgram(int argc, char** argv, const Program& program,
                      const std::function<void(const Options&)>& body) {
-  return RunFamily(argc, argv, program, {}, body);
+  return RunFamily(argc, argv, program, body);
 }
 
 }  // namespace vorbalix::app

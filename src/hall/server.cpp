@@ -201,7 +201,12 @@ void Server::Routes() {
 
 void Server::Api() {
   http_->Post("/api/replays", [this](const httplib::Request& req, httplib::Response& res) {
-    if (!rate_.Allow(req.remote_addr)) {
+    std::string forwarded;
+    for (size_t k = 0; k < req.get_header_value_count("X-Forwarded-For"); ++k) {
+      if (k > 0) forwarded += ',';
+      forwarded += req.get_header_value("X-Forwarded-For", k);
+    }
+    if (!rate_.Allow(ClientAddress(req.remote_addr, forwarded, settings_.trusted_proxies))) {
       res.set_header("Retry-After", "10");
       return SendError(res, 429, "too many submissions from this address; try again later");
     }

@@ -73,7 +73,6 @@ class WebBackend final : public Backend {
   void StatusChanged(const std::string& text) override { vx_show_status(text.c_str()); }
 
  private:
-  void StartClock(const Machine& machine);
   bool Pump(Machine& machine, uint64_t until_us);
   bool Deliver(Machine& machine, uint64_t at_us);
   void Present(const Machine& machine);
@@ -83,7 +82,6 @@ class WebBackend final : public Backend {
   Options options_;
   Viewer viewer_;
   Pacer pacer_;
-  bool clock_started_ = false;
   KeyTranslator keys_;
   std::vector<KeyOutput> outputs_;
   WebAudio audio_;
@@ -93,15 +91,9 @@ class WebBackend final : public Backend {
   uint32_t rgba_[kScreenBytes] = {};
 };
 
-void WebBackend::StartClock(const Machine& machine) {
-  if (clock_started_) return;
-  pacer_.Start(machine.now_us(), PageNs());
-  clock_started_ = true;
-}
-
 uint64_t WebBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
   if (options_.watching && viewer_.Unseen(until_us, options_.unseen_until_us)) return until_us;
-  StartClock(machine);
+  pacer_.StartOnce(machine.now_us(), PageNs());
   pacer_.Deadline(machine.now_us(), until_us, PageNs());
   for (;;) {
     if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
@@ -118,7 +110,7 @@ uint64_t WebBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key)
 }
 
 uint64_t WebBackend::WaitForInput(Machine& machine) {
-  StartClock(machine);
+  pacer_.StartOnce(machine.now_us(), PageNs());
   for (;;) {
     if (Pump(machine, std::numeric_limits<uint64_t>::max()) || StopRequested())
       return machine.now_us();
