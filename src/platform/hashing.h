@@ -23,7 +23,7 @@ class Sha256 {
 #ifdef __EMSCRIPTEN__
   std::string gathered_;  // the browser digests all the bytes at once, at Hex()
 #else
-  alignas(8) unsigned char context_[128];
+  alignas(8) unsigned char context_[128] = {};
 #endif
 };
 
