@@ -58,10 +58,9 @@ platform::sdl::Options WindowOptions(const Options& options,
   window.height = options.window_height;
   window.pause_when_away = options.pause_when_away;
   window.gamepad = options.gamepad;
-  window.aspect =
-      options.aspect == "1:1" ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3;
+  window.aspect = options.aspect == "1:1" ? platform::Aspect::k1x1 : platform::Aspect::k4x3;
   window.filter =
-      options.filter == "nearest" ? platform::sdl::Filter::kNearest : platform::sdl::Filter::kSharp;
+      options.filter == "nearest" ? platform::Filter::kNearest : platform::Filter::kSharp;
   window.volume = options.volume;
   window.raw_speaker = options.speaker == "raw";
   window.replay = !options.script.empty();

@@ -6,7 +6,7 @@
 
 #include "platform/machine.h"
 #include "platform/sdl/sdl_measuring.h"
-#include "platform/sdl/sdl_scaler.h"
+#include "platform/scaler.h"
 
 namespace platform::sdl {
 
