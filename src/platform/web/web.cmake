@@ -53,7 +53,7 @@ function(vorbalix_web_program target)
   set_target_properties(bench_frames_count PROPERTIES SUFFIX .js EXCLUDE_FROM_ALL ON)
   target_link_options(bench_frames_count PRIVATE ${vorbalix_web_link} -sENVIRONMENT=node)
 
-  set(site_files index.html keys.html page.css)
+  set(site_files index.html keys.html page.css manifest.json)
   set(outputs)
   foreach(name ${site_files})
     add_custom_command(OUTPUT ${VORBALIX_WEB_SITE}/${name}
@@ -65,7 +65,21 @@ function(vorbalix_web_program target)
                      COMMAND ${CMAKE_COMMAND} -E copy ${VORBALIX_WEB_DATA}/../icons/32x32/${VORBALIX_APP_ID}.png
                              ${VORBALIX_WEB_SITE}/icon.png
                      DEPENDS ${VORBALIX_WEB_DATA}/../icons/32x32/${VORBALIX_APP_ID}.png)
-  add_custom_target(vorbalix_site ALL DEPENDS ${outputs} ${VORBALIX_WEB_SITE}/icon.png)
+  # The home screen's icons of the manifest.
+  foreach(size 192 512)
+    set(icon ${VORBALIX_WEB_DATA}/../icons/${size}x${size}/${VORBALIX_APP_ID}.png)
+    add_custom_command(OUTPUT ${VORBALIX_WEB_SITE}/icon-${size}.png
+                       COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${VORBALIX_WEB_SITE}/icon-${size}.png
+                       DEPENDS ${icon})
+    list(APPEND outputs ${VORBALIX_WEB_SITE}/icon-${size}.png)
+  endforeach()
+  # The service worker, last: its cache is named by a hash of every other file of the site.
+  add_custom_command(OUTPUT ${VORBALIX_WEB_SITE}/sw.js
+                     COMMAND ${CMAKE_COMMAND} -DSITE=${VORBALIX_WEB_SITE} -P ${web_dir}/service_worker.cmake
+                     DEPENDS ${target} ${outputs} ${VORBALIX_WEB_SITE}/icon.png ${web_dir}/sw.js.in
+                             ${web_dir}/service_worker.cmake)
+  add_custom_target(vorbalix_site ALL DEPENDS ${outputs} ${VORBALIX_WEB_SITE}/icon.png
+                                              ${VORBALIX_WEB_SITE}/sw.js)
 endfunction()
 
 # clang (Emscripten's compiler) asks for braces that GCC does not in the sprite tables'
