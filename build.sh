@@ -60,7 +60,7 @@ build() {
 # their packages nor their build stand between a clone and the first window.
 build_play() {
   cmake -S . -B build/play -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORBALIX_TESTS=OFF \
-    -DVORBALIX_BENCH=OFF >/dev/null
+    -DVORBALIX_BENCH=OFF -DVORBALIX_HALL=OFF >/dev/null
   cmake --build build/play -j "$(nproc)"
 }
 
@@ -100,7 +100,7 @@ stage_web() {
   build_web
   cd tests/web
   npm ci --no-audit --no-fund --silent
-  node --test page.test.js device.test.js
+  node --test page.test.js device.test.js replays.test.js
 }
 
 cmd=${1:-play}

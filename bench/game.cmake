@@ -1,5 +1,5 @@
 # The game program in a real window: start time, key latency, processor time while waiting, memory.
-if(TARGET vorbalix_app)
+if(TARGET vorbalix_app AND TARGET vorbalix_platform_sdl)
   # The game with the window's measuring hooks set from its command line.
   add_executable(vorbalix_measured ${CMAKE_CURRENT_LIST_DIR}/measured_game.cpp)
   target_link_libraries(vorbalix_measured PRIVATE vorbalix_app vorbalix_warnings)

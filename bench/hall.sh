@@ -3,18 +3,16 @@
 # 50 clients on SQLite and on PostgreSQL beside a plain static GET of the same server; the scores
 # API and the hall page with one million entries; the hall's memory idle and under load.
 #   bench/hall.sh [BUILD_DIR]        default: build/release (built first)
-# Until the game's verifier lands, submissions are played by the tests' stand-in verifier: the
-# figures are the hall's own cost (HTTP, pool, storage), not a game's verification.
+# Submissions are replays of games the built program played headless (short games for the
+# latency, the longest of twenty games of random play for the verification rate), each played
+# again by the hall's pool of the real `vorbalix --verify-stream`.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
-cmake --build "$build" --target vorbalix-hall bench_hall hall_standin_verifier vorbalix_data \
-  >/dev/null || exit 1
+cmake --build "$build" --target vorbalix-hall vorbalix bench_hall vorbalix_data >/dev/null || exit 1
 hall_exe=$build/src/vorbalix-hall
 bench=$build/bench/bench_hall
-verifier=$build/tests/hall_standin_verifier
-export BENCH_LEVELS_SHA=$(sha256sum "$build/data/levels.dat" | cut -d' ' -f1)
-export BENCH_COLORS_SHA=$(sha256sum "$build/data/colors.dat" | cut -d' ' -f1)
+game=$build/src/vorbalix
 tmp=$(mktemp -d /tmp/vorbalix-hall-bench.XXXXXX)
 chmod 755 "$tmp"  # PostgreSQL runs as nobody inside it
 hall=""
@@ -29,9 +27,47 @@ mkdir -p "$tmp/site"
 head -c 10240 /dev/urandom | base64 >"$tmp/site/index.html"
 workers=$(($(nproc) < 8 ? $(nproc) : 8))
 
-start_hall() { # DATABASE
-  "$hall_exe" --listen 127.0.0.1:0 --database "$1" --verifier "$verifier" --site "$tmp/site" \
-    --workers "$workers" --rate 1000000 --burst 1000000 --queue 100000 2>"$tmp/hall.log" &
+# play SEED KIND: one game in a directory of its own; its kept replay goes to $tmp/KIND/.
+# short: a new game, three turns, given up; long: random turns every quarter second for twelve
+# minutes, as long as the lives last.
+play() {
+  local dir=$tmp/play-$2-$1
+  mkdir -p "$dir" && cp "$build"/data/*.dat "$dir"/
+  python3 - "$1" "$2" >"$dir/play.txt" <<'PY'
+import random, sys
+seed, kind = int(sys.argv[1]), sys.argv[2]
+ways = ["Left", "Up", "Right", "Down"]
+print(f"seed {seed}\ndate 2027-01-03\n@100 Enter\n@300 Enter\n+2700 Left")
+if kind == "short":
+    for k in range(3):
+        print(f"+{700 + (seed * 131 + k * 57) % 900} {ways[(seed + k) % 4]}")
+    print('+1000 Esc\n+500 Enter\n+1000 "bench"\n+300 Enter\n+1000 Enter')
+else:
+    random.seed(seed)
+    for ms in range(4000, 720000, 250):
+        print(f"@{ms} {random.choice(ways)}")
+    print("@720500 Esc\n@721000 Enter\n@724000 Enter")
+PY
+  (cd "$dir" && HOME=$dir XDG_DATA_HOME='' XDG_CONFIG_HOME='' "$game" --headless --dir . \
+    --script play.txt >/dev/null 2>&1)
+  mkdir -p "$tmp/$2"
+  for f in "$dir"/replays/*; do [ -f "$f" ] && cp "$f" "$tmp/$2/$1.replay"; done
+  rm -rf "$dir"
+}
+export -f play
+export tmp build game
+seq 1 2000 | xargs -P "$workers" -I{} bash -c 'play {} short'
+seq 1 20 | xargs -P "$workers" -I{} bash -c 'play {} long'
+mkdir -p "$tmp/typical"
+longest=$(for f in "$tmp"/long/*; do
+  echo "$(sed -n 's/^check .* frames \([0-9]*\) .*/\1/p' "$f" | tail -1) $f"; done | sort -n | tail -1)
+cp "${longest#* }" "$tmp/typical/"
+frames=${longest%% *}
+echo "replays: $(find "$tmp/short" -type f | wc -l) short games; the longest of 20 random games: $frames frames ($(awk "BEGIN {printf \"%.1f\", $frames * 18 / 60000}") minutes of 18 ms frames), $(wc -c <"$tmp"/typical/*) bytes"
+
+start_hall() { # DATABASE [WORKERS]
+  "$hall_exe" --listen 127.0.0.1:0 --database "$1" --site "$tmp/site" \
+    --workers "${2:-$workers}" --rate 1000000 --burst 1000000 --queue 100000 2>"$tmp/hall.log" &
   hall=$!
   for _ in $(seq 200); do grep -q "listening on" "$tmp/hall.log" 2>/dev/null && break; sleep 0.05; done
   port=$(sed -n 's/.*listening on http:\/\/127.0.0.1:\([0-9]*\)\/.*/\1/p' "$tmp/hall.log")
@@ -44,7 +80,7 @@ run_engine() { # NAME DATABASE FILL_COMMAND
   start_hall "$2"
   echo "memory idle: $(rss)"
   "$bench" "$port" static 50 20000 /index.html
-  "$bench" "$port" submit 50 2000
+  "$bench" "$port" submit 50 2000 "$tmp/short"
   echo "memory after 2000 submissions: $(rss)"
   stop_hall
   eval "$3"
@@ -68,6 +104,15 @@ db.executemany("INSERT INTO entries (board, score, level, mazes, completed, code
 db.commit()
 PY
 }
+
+# Verifications of the typical game through the pool, one worker per client: the rate per worker
+# is the rate per core (each worker is one process on one core).
+for w in 1 $workers; do
+  start_hall "$tmp/verify-$w.sqlite" "$w"
+  echo "verifying the typical game, $w workers:"
+  "$bench" "$port" submit "$w" $((w * 150)) "$tmp/typical"
+  stop_hall
+done
 
 run_engine SQLite "$tmp/hall.sqlite" fill_sqlite
 

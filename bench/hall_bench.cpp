@@ -1,9 +1,10 @@
 // The hall under load: CLIENTS threads, each on its own keep-alive connection, make REQUESTS
 // requests in all of one kind, and the rate and latency percentiles are printed.
 //   bench_hall PORT submit|static|scores|page CLIENTS REQUESTS [PATH]
-// submit sends fresh stand-in replays (the hall's work without the game's verification);
+// submit sends the replays (games the real program played) of the directory PATH in turn, each
+// played again by the hall's verifiers (a replay sent again is verified again, then found kept);
 // static GETs PATH (a file of the site), the floor any request pays; scores and page read the
-// top of the main table through the API and as the hall page.
+// table through the API at offset PATH and as the hall page.
 #include <httplib.h>
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,10 +24,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Replay(int n, const std::string& levels, const std::string& colors) {
-  return "standin-replay\nscore " + std::to_string(n * 7919 % 100000) + "\nlevel 3\nname bench" +
-         "\nlevels " + levels + "\ncolors " + colors + "\nnonce bench-" +
-         std::to_string(Clock::now().time_since_epoch().count()) + "-" + std::to_string(n) + "\n";
+std::vector<std::string> ReadReplays(const std::string& dir) {
+  std::vector<std::string> replays;
+  for (const auto& file : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    replays.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::sort(replays.begin(), replays.end());
+  return replays;
 }
 
 }  // namespace
@@ -39,8 +47,12 @@ int main(int argc, char** argv) {
   const int clients = std::atoi(argv[3]);
   const int requests = std::atoi(argv[4]);
   const std::string path = argc > 5 ? argv[5] : "/index.html";
-  const char* levels = std::getenv("BENCH_LEVELS_SHA");
-  const char* colors = std::getenv("BENCH_COLORS_SHA");
+  const std::vector<std::string> replays =
+      mode == "submit" ? ReadReplays(path) : std::vector<std::string>();
+  if (mode == "submit" && replays.empty()) {
+    std::fprintf(stderr, "bench_hall: no replays in %s\n", path.c_str());
+    return 2;
+  }
   std::atomic<int> next{0}, failed{0};
   std::mutex lock;
   std::vector<double> latencies;
@@ -57,7 +69,7 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         httplib::Result result =
             mode == "submit"
-                ? client.Post("/api/replays", Replay(n, levels ? levels : "", colors ? colors : ""),
+                ? client.Post("/api/replays", replays[static_cast<size_t>(n) % replays.size()],
                               "text/plain")
             : mode == "scores" ? client.Get("/api/scores?limit=100&offset=" +
                                             std::string(argc > 5 ? argv[5] : "0"))

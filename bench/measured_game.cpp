@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/run.h"
+#include "app/measured.h"
 
 int main(int argc, char** argv) {
   platform::sdl::Measuring measuring;
@@ -32,5 +32,6 @@ int main(int argc, char** argv) {
   }
   for (; i < argc; ++i) game.push_back(argv[i]);
   game.push_back(nullptr);
-  return vorbalix::app::RunProgram(static_cast<int>(game.size()) - 1, game.data(), measuring);
+  return vorbalix::app::RunMeasuredProgram(static_cast<int>(game.size()) - 1, game.data(),
+                                           measuring);
 }

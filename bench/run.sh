@@ -27,13 +27,17 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$tmp/display"
   >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$tmp/display")" XVFB_PID=$xvfb
+DISPLAY=":$(cat "$tmp/display")"
+export DISPLAY XVFB_PID=$xvfb
 # No sound server here: the dummy driver still runs an audio thread as a desktop would.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 rows=$tmp/rows
 : >"$rows"
-short() { echo "$*" | sed "s|$build/||g"; }
+short() {
+  local line="$*"
+  echo "${line//$build\//}"
+}
 
 # run CMD...: its figure rows, without a baseline (a row saying so if it failed).
 run() {

@@ -6,7 +6,6 @@
 # Prints the figures as rows of the README's table. A benchmark measures; it never fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-native=$root/build/release/src/vorbalix
 web=$root/build/web
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 cmake --build "$web" --target vorbalix_site >/dev/null || exit 1
@@ -22,7 +21,7 @@ native_fps=0 node_fps=0
 for _ in 1 2 3 4 5; do
   n=$("$native_build/bench/bench_frames_count" 1000 | sed -n 's/^frames_per_second //p')
   # Node's own fetch cannot load a file path: Emscripten 3.1.6 then reads the file itself.
-  w=$(node --no-experimental-fetch "$web/src/bench_frames_count.js" 1000 | sed -n 's/^frames_per_second //p')
+  w=$(node --no-experimental-fetch "$web/bench/bench_frames_count.js" 1000 | sed -n 's/^frames_per_second //p')
   [ "${n:-0}" -gt "$native_fps" ] && native_fps=$n
   [ "${w:-0}" -gt "$node_fps" ] && node_fps=$w
 done

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!verdict) return 0;
   const std::variant<Entry, Refusal> judged = Judge(*verdict, Tables(), std::nullopt);
   if (const Refusal* refused = std::get_if<Refusal>(&judged)) {
-    Require(refused->status == 400 || refused->status == 422);
+    Require(refused->status == 400 || refused->status == 413 || refused->status == 422 ||
+            refused->status == 503);
     Require(!refused->reason.empty());
     return 0;
   }

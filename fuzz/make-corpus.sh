@@ -31,6 +31,8 @@ trap 'rm -rf "$scratch"' EXIT
 put() {
   local file=$1 offset=$2
   shift 2
+  # The bytes' escapes are made by the inner printf, for the outer one to turn into bytes.
+  # shellcheck disable=SC2059
   printf "$(printf '\\x%s' "$@")" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
 # cut FILE SIZE OUT: the first SIZE bytes.
@@ -67,7 +69,7 @@ cat "$data/palette.dat" "$data/palette.dat" >"$p/palette-long.dat"
 # --- fuzz_levels: the shipped mazes, one and two of them, cut and damaged.
 p=$corpus/fuzz_levels
 cp "$data/levels.dat" "$p/levels.dat"
-mapfile -t sources < <(ls "$root"/data/levels/*.txt | sort)
+mapfile -t sources < <(printf '%s\n' "$root"/data/levels/*.txt | sort)
 "$levels_tool" pack "${sources[0]}" -o "$p/one-maze.dat" >/dev/null
 "$levels_tool" pack "${sources[1]}" "${sources[5]}" -o "$p/two-mazes.dat" >/dev/null
 cut_to "$p/one-maze.dat" 402 "$p/one-maze-cut.dat"
@@ -150,6 +152,7 @@ put "$p/top-damaged.dat" 24 f1 f1 f1 f1 f1 f1 f1 f1 f1 f1 f1 f1 00 ca 9a 3b 00 0
 # --- fuzz_games: one control byte (low bits: the slot to load; high bits all set: keep the
 # file's size), then games.dat.
 p=$corpus/fuzz_games
+# shellcheck disable=SC2059 # the control byte's escape, made by the inner printf
 games() { { printf "$(printf '\\x%s' "$1")"; cat "$2"; } >"$3"; }
 games 00 "$scratch/fresh/games.dat" "$p/default-slot0.dat"
 games 04 "$scratch/fresh/games.dat" "$p/default-slot4.dat"
@@ -168,7 +171,7 @@ variant() {
   shift
   cp "$scratch/played/games.dat" "$scratch/$name.dat"
   while (($# > 0)); do
-    put "$scratch/$name.dat" $((state + $1)) $2
+    put "$scratch/$name.dat" $((state + $1)) "$2"
     shift 2
   done
   games 02 "$scratch/$name.dat" "$p/saved-$name.dat"

@@ -4,5 +4,5 @@ target_link_libraries(fuzz_mazes PRIVATE vorbalix_editor vorbalix_warnings)
 target_compile_options(fuzz_mazes PRIVATE -fsanitize=fuzzer)
 target_link_options(fuzz_mazes PRIVATE -fsanitize=fuzzer)
 # Coverage from the code under test, not only from the target.
-target_compile_options(vorbalix_levels PRIVATE -fsanitize=fuzzer-no-link)
+target_compile_options(vorbalix_mazesrc PRIVATE -fsanitize=fuzzer-no-link)
 target_compile_options(vorbalix_editor PRIVATE -fsanitize=fuzzer-no-link)

@@ -11,15 +11,15 @@
 
 #include "editor/editing.h"
 #include "editor/problems.h"
-#include "levels/levelfile.h"
+#include "mazesrc/levelfile.h"
 
 namespace vorbalix::fuzz {
 
 // The same maze but for the wall pieces, which the reader chooses anew from the shape.
-inline bool SameShape(const levels::Maze& a, const levels::Maze& b) {
+inline bool SameShape(const mazesrc::Maze& a, const mazesrc::Maze& b) {
   if (a.title != b.title || a.ports != b.ports) return false;
   for (int i = 0; i < kCells; ++i) {
-    const bool wall_a = levels::IsWallPiece(a.cells[i]), wall_b = levels::IsWallPiece(b.cells[i]);
+    const bool wall_a = mazesrc::IsWallPiece(a.cells[i]), wall_b = mazesrc::IsWallPiece(b.cells[i]);
     if (wall_a != wall_b || (!wall_a && a.cells[i] != b.cells[i])) return false;
   }
   return true;
@@ -28,12 +28,12 @@ inline bool SameShape(const levels::Maze& a, const levels::Maze& b) {
 // What broke, or empty when the text keeps the property.
 inline std::string MazeSourceFault(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  levels::Maze maze;
-  std::vector<levels::Problem> problems;
-  levels::ParseSource(text, &maze, &problems);
-  const auto named = [](const levels::Maze& m) {
-    const std::vector<levels::Problem> found = editor::CheckForEditor(m);
-    return std::none_of(found.begin(), found.end(), [&](const levels::Problem& p) {
+  mazesrc::Maze maze;
+  std::vector<mazesrc::Problem> problems;
+  mazesrc::ParseSource(text, &maze, &problems);
+  const auto named = [](const mazesrc::Maze& m) {
+    const std::vector<mazesrc::Problem> found = editor::CheckForEditor(m);
+    return std::none_of(found.begin(), found.end(), [&](const mazesrc::Problem& p) {
       return editor::RussianProblem(m, p).empty();
     });
   };
@@ -47,11 +47,11 @@ inline std::string MazeSourceFault(const uint8_t* data, size_t size) {
   }
   if (!named(maze)) return "a problem of the painted maze has no Russian name";
   std::string source;
-  std::vector<levels::Problem> format_problems;
-  if (!levels::FormatSource(maze, &source, &format_problems)) return "";
-  levels::Maze back;
-  std::vector<levels::Problem> parse_problems;
-  levels::ParseSource(source, &back, &parse_problems);
+  std::vector<mazesrc::Problem> format_problems;
+  if (!mazesrc::FormatSource(maze, &source, &format_problems)) return "";
+  mazesrc::Maze back;
+  std::vector<mazesrc::Problem> parse_problems;
+  mazesrc::ParseSource(source, &back, &parse_problems);
   if (!SameShape(maze, back)) return "the written source reads back to another maze:\n" + source;
   return "";
 }

@@ -16,6 +16,8 @@
 #include "records/safefiles.h"
 #include "records/savedgames.h"
 #include "records/scores.h"
+#include "screens/gamelist.h"
+#include "screens/scoretable.h"
 #include "state/party.h"
 
 namespace {

@@ -89,7 +89,9 @@ run_target() {
   timeout -k 30 $((seconds + 300)) "$binary" "${flags[@]}" "${length[@]}" \
     -artifact_prefix="$findings/$target-" "$corpus" >"$log" 2>&1 || status=$?
   local artifact
-  artifact=$(ls "$findings/$target-"{crash,leak,timeout,oom,slow-unit}-* 2>/dev/null | head -n 1 || true)
+  artifact=$(find "$findings" -maxdepth 1 \( -name "$target-crash-*" -o -name "$target-leak-*" \
+    -o -name "$target-timeout-*" -o -name "$target-oom-*" -o -name "$target-slow-unit-*" \) \
+    2>/dev/null | sort | head -n 1 || true)
   local runs cov
   runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
   cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)

@@ -10,6 +10,7 @@
 #include "records/datafiles.h"
 #include "records/scores.h"
 #include "screen/graph.h"
+#include "screens/scoretable.h"
 #include "state/party.h"
 
 using namespace vorbalix;

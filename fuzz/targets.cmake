@@ -2,7 +2,7 @@
 # sets, score table, saved games) and one for the key scripts, each on the headless platform.
 set(vorbalix_fuzzed_libraries
     vorbalix_platform vorbalix_screen vorbalix_dialog vorbalix_state vorbalix_slideshow
-    vorbalix_draw vorbalix_records vorbalix_game)
+    vorbalix_draw vorbalix_records vorbalix_screens vorbalix_game)
 # Coverage from the code under test, not only from the targets.
 foreach(library ${vorbalix_fuzzed_libraries})
   target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)

@@ -3,7 +3,7 @@ add_library(vorbalix_leveltool STATIC ${CMAKE_CURRENT_SOURCE_DIR}/levels/colorfi
 target_include_directories(vorbalix_leveltool PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR}
   ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vorbalix_leveltool PUBLIC vorbalix_levels PRIVATE vorbalix_warnings)
+target_link_libraries(vorbalix_leveltool PUBLIC vorbalix_mazesrc PRIVATE vorbalix_warnings)
 
 add_executable(vorbalix-levels ${CMAKE_CURRENT_SOURCE_DIR}/levels/main.cpp)
 target_link_libraries(vorbalix-levels PRIVATE vorbalix_leveltool vorbalix_warnings)

@@ -23,7 +23,7 @@ build_tree() {
   cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
   ldflags=$(dpkg-buildflags --get LDFLAGS)
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DVORBALIX_GAMES_LAYOUT=ON -DVORBALIX_TESTS=OFF -DVORBALIX_BENCH=OFF \
+    -DVORBALIX_GAMES_LAYOUT=ON -DVORBALIX_TESTS=OFF -DVORBALIX_BENCH=OFF -DVORBALIX_HALL=OFF \
     -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_STRIP="$root/packaging/strip.sh" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
@@ -94,12 +94,12 @@ check_package() {
 play_installed() {
   local program=$1 data=$2 who=$3 where
   mkdir -p "$scratch/home"
-  where=$(cd "$scratch" && HOME=$scratch/home XDG_DATA_HOME= XDG_CONFIG_HOME= "$program" --where)
+  where=$(cd "$scratch" && HOME=$scratch/home XDG_DATA_HOME='' XDG_CONFIG_HOME='' "$program" --where)
   echo "$where"
   grep -qx "data directory: $data" <<<"$where" ||
     { echo "$who: the installed program does not find its data" >&2; exit 1; }
   printf 'seed 7\n@9000 Enter\n+3000 end\n' >"$scratch/play.txt"
-  (cd "$scratch" && HOME=$scratch/home XDG_DATA_HOME= XDG_CONFIG_HOME= \
+  (cd "$scratch" && HOME=$scratch/home XDG_DATA_HOME='' XDG_CONFIG_HOME='' \
     "$program" --headless --script play.txt --screenshot shot.raw)
   cmp "$scratch/home/.local/share/vorbalix/levels.dat" "$data/levels.dat"
 }

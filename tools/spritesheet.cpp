@@ -17,6 +17,7 @@
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
 #include "platform/colors.h"
+#include "platform/parse_int.h"
 #include "platform/platform.h"
 #include "screen/palette.h"
 
@@ -91,8 +92,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUT.png [SCALE]\n", argv[0]);
     return 2;
   }
-  const int scale = argc == 3 ? std::atoi(argv[2]) : 4;
-  if (scale < 1 || scale > 16) {
+  const platform::ParsedInt<int> given = argc == 3
+                                             ? platform::ParseInt(std::string_view(argv[2]), 1, 16)
+                                             : platform::ParsedInt<int>{4};
+  const int scale = given.value;
+  if (!given) {
     std::fprintf(stderr, "SCALE must be 1 to 16\n");
     return 2;
   }

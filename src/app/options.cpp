@@ -3,12 +3,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <utility>
 
+#include "platform/hashing.h"
+#include "platform/parse_int.h"
 #include "platform/platform.h"
 #include "platform/program_name.h"
 #include "platform/virtual_ms.h"
@@ -17,45 +19,6 @@ namespace vorbalix::app {
 namespace {
 
 constexpr uint64_t kDefaultRunAfterScriptMs = 600'000;
-
-std::optional<uint64_t> Decimal(const std::string& text, uint64_t low, uint64_t high) {
-  uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
-CLI::Validator DecimalIn(uint64_t low, uint64_t high) {
-  return CLI::Validator(
-      [low, high](std::string& text) {
-        if (Decimal(text, low, high)) return std::string();
-        return "'" + text + "' is not a whole number from " + std::to_string(low) + " to " +
-               std::to_string(high);
-      },
-      "", "decimal");
-}
-
-CLI::Validator OneOf(std::vector<std::string> words) {
-  return CLI::Validator(
-      [words = std::move(words)](std::string& text) {
-        for (const std::string& w : words) {
-          if (text == w) return std::string();
-        }
-        std::string list;
-        for (const std::string& w : words) list += (list.empty() ? "" : " or ") + w;
-        return "'" + text + "' is not " + list;
-      },
-      "", "one of");
-}
-
-const CLI::Validator kDateCheck(
-    [](std::string& text) {
-      if (platform::ParseDate(text)) return std::string();
-      return "'" + text + "' is not a date from " + std::to_string(platform::kFirstYear) +
-             "-01-01 to " + std::to_string(platform::kLastYear) + "-12-31 written YYYY-MM-DD";
-    },
-    "", "date");
 
 constexpr const char* kGameKeys =
     R"(Keys: the cursor keys steer, Space lets off a bomb, P pauses, S switches
@@ -70,7 +33,7 @@ Esc, X is Space (bomb), Start is P (pause), Back is F1 (help).
 
 )";
 
-constexpr const char* kFooter =
+constexpr const char* kFooterFiles =
     R"(The game keeps its files (levels.dat, top.dat, games.dat, ...) in one
 directory: DIR with --dir; else the current directory if it holds
 levels.dat; else $XDG_DATA_HOME/vorbalix (~/.local/share/vorbalix), given
@@ -91,13 +54,10 @@ click X Y [left|right], drag X1 Y1 X2 Y2 [left|right] in screen pixels 0-319,
 0-199. # starts a comment. Headless, the run ends at end, at --max-ms, or when
 the game waits for a key and the script has none left.
 
-The settings file is made on the first run with every setting: scale,
-window, fullscreen, aspect, filter, volume, speaker, pause-when-away,
-gamepad. Options given here override it for one run, --config FILE reads
-another file, and the window's size and fullscreen state are kept there on
-exit. A headless run reads a settings file only with --config.
+)";
 
-Exit status: 0; 1 when an output cannot be written or there is no display (or
+constexpr const char* kFooterStatus =
+    R"(Exit status: 0; 1 when an output cannot be written or there is no display (or
 it is lost); 2 for a bad option, a bad script line or a --dir that cannot be
 made.)";
 
@@ -126,6 +86,86 @@ bool ReadScriptFile(const std::string& path, std::string* text, std::string* mes
   return true;
 }
 
+constexpr size_t kHelpWidth = 78;
+constexpr size_t kHelpColumn = 26;  // where the help of an option starts
+
+// `text` filled into lines of at most kHelpWidth, the first starting at `first_column`, every
+// other one `indent` spaces in.
+std::string Fill(std::string_view text, size_t first_column, size_t indent) {
+  std::string filled;
+  for (const std::string& line : WrapWords(text, kHelpWidth - first_column, kHelpWidth - indent)) {
+    if (!filled.empty()) filled += "\n" + std::string(indent, ' ');
+    filled += line;
+  }
+  return filled;
+}
+
+bool OfProgram(const OptionRow& row, const Program& program) {
+  return OnCommandLine(row) && (program.replays || !row.game_only);
+}
+
+std::string OptionLine(const std::string& names, const std::string& help) {
+  std::string line = "  " + names;
+  if (line.size() + 2 > kHelpColumn) {
+    line += "\n" + std::string(kHelpColumn, ' ');
+  } else {
+    line.resize(kHelpColumn, ' ');
+  }
+  return line + Fill(help, kHelpColumn, kHelpColumn) + "\n";
+}
+
+// The paragraph of --help about the settings file, naming its settings from the table.
+std::string SettingsParagraph() {
+  std::string text = "The settings file is made on the first run with every setting:";
+  std::string_view separator = " ";
+  for (const OptionRow& row : OptionTable()) {
+    if (!InSettingsFile(row)) continue;
+    text.append(separator).append(row.name);
+    separator = ", ";
+  }
+  text +=
+      ". Options given here override it for one run, --config FILE reads another file, and the "
+      "window's size and fullscreen state are kept there on exit. A headless run reads a "
+      "settings file only with --config.";
+  return Fill(text, 0, 0) + "\n\n";
+}
+
+std::string HelpText(const Program& program) {
+  std::string text = program.summary + "\nUsage: " + program.name + " [OPTIONS]";
+  if (!program.folder_help.empty()) {
+    text += " [FOLDER]\n\nPositionals:\n" + OptionLine("FOLDER", program.folder_help);
+  } else {
+    text += "\n";
+  }
+  text += "\nOptions:\n";
+  for (const OptionRow& row : OptionTable()) {
+    if (!OfProgram(row, program)) continue;
+    std::string names = (row.name == "help" ? "-h, --" : "--") + std::string(row.name);
+    const std::string metavar = Metavar(row);
+    if (!metavar.empty()) names += " " + metavar;
+    text += OptionLine(names, CommandLineHelp(row));
+  }
+  return text + "\n" + (program.keys.empty() ? kGameKeys : program.keys) + program.footer +
+         kFooterFiles + SettingsParagraph() + kFooterStatus + "\n";
+}
+
+// Each row's value checked while the command line is parsed, so that CLI11 names the option.
+CLI::Validator RowCheck(const OptionRow& row) {
+  return CLI::Validator(
+      [&row](std::string& text) {
+        Options scratch;
+        return row.apply(row, text, &scratch);
+      },
+      "", std::string(row.name));
+}
+
+// The table's defaults, for every row that has one.
+void ApplyDefaults(Options* options) {
+  for (const OptionRow& row : OptionTable()) {
+    if (!row.default_value.empty()) row.apply(row, row.default_value, options);
+  }
+}
+
 }  // namespace
 
 ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
@@ -133,156 +173,46 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options* options,
   // From here on every message of the program names it.
   platform::SetProgramName(program.name);
   *options = Options{};
+  ApplyDefaults(options);
   options->pointer = program.pointer;
   options->keep_replays = program.replays;
   options->window_title = program.window_title;
   CLI::App app(program.summary, program.name);
-  app.get_formatter()->column_width(26);
-  app.footer((program.keys.empty() ? kGameKeys : program.keys) + program.footer + kFooter);
+  app.set_help_flag("-h,--help");
   // FOLDER: what the program works on, for those that take it (the editor's maze sources).
-  if (!program.folder_help.empty()) {
-    app.add_option("folder", options->folder, program.folder_help)->type_name("FOLDER");
+  if (!program.folder_help.empty()) app.add_option("folder", options->folder);
+  // Every option is documented in its row of the table (option_table.cpp), which --help prints.
+  std::vector<std::string> values(OptionTable().size());
+  std::deque<bool> flags(OptionTable().size());  // real bools at stable places, for CLI11
+  for (size_t i = 0; i < OptionTable().size(); ++i) {
+    const OptionRow& row = OptionTable()[i];
+    if (!OfProgram(row, program) || row.apply == nullptr) continue;
+    const std::string name = "--" + std::string(row.name);
+    if (row.kind == Kind::kFlag) {
+      app.add_flag(name, flags[i]);
+    } else {
+      app.add_option(name, values[i])->check(RowCheck(row));
+    }
   }
-  std::string seed, date, tick, max_ms, scale, volume;
-
-  // --dir DIR: the game directory. The program changes into DIR (creating it if missing) before
-  // anything else and uses it as it is; the script's shots are then taken from there, while the
-  // other options' relative file names stay those of the directory the program started in.
-  app.add_option("--dir", options->dir, "Run in DIR, made if missing and used as it is")
-      ->type_name("DIR");
-
-  // --fullscreen: start in fullscreen (Alt+Enter toggles it in the window).
-  app.add_flag("--fullscreen", options->fullscreen, "Start fullscreen (Alt+Enter toggles)");
-
-  // --scale N: the window is N times 320x200 (before the aspect); default: the largest that fits.
-  app.add_option("--scale", scale, "Window N times 320x200, 1-16 (default: largest fit)")
-      ->type_name("N")
-      ->check(DecimalIn(kMinScale, kMaxScale));
-
-  // --aspect 4:3|1:1: 4:3 shows the 320x200 screen as a monitor of the time did, 1:1 square pixels.
-  app.add_option("--aspect", options->aspect, "4:3 as on a monitor (default), 1:1 square pixels")
-      ->type_name("4:3|1:1")
-      ->check(OneOf({"4:3", "1:1"}));
-
-  // --filter sharp|nearest: sharp scales by a whole number then smooths the rest; nearest keeps
-  // every pixel hard, with uneven rows at some sizes.
-  app.add_option("--filter", options->filter, "Pixel scaling: sharp (default) or nearest")
-      ->type_name("sharp|nearest")
-      ->check(OneOf({"sharp", "nearest"}));
-
-  // --volume 0..100: loudness of the speaker, in the window and in --wav.
-  app.add_option("--volume", volume, "Speaker loudness, 0-100 (default 100)")
-      ->type_name("0..100")
-      ->check(DecimalIn(0, 100));
-
-  // --speaker raw|filtered: filtered sounds like a small speaker; raw is the plain square wave.
-  app.add_option("--speaker", options->speaker,
-                 "Tone: filtered small speaker (default) or raw square")
-      ->type_name("raw|filtered")
-      ->check(OneOf({"raw", "filtered"}));
-
-  // --headless: no window, no sound device, no sleeping: virtual time runs as fast as it can and
-  // the run ends when the game waits for a key and the script has none left.
-  app.add_flag("--headless", options->headless,
-               "No window, no sound, no waiting: runs at full speed");
-
-  // --script FILE: keys and events to play, headless or into the window.
-  app.add_option("--script", options->script, "Play the keys and events of a script file")
-      ->type_name("FILE");
-
-  // --record FILE: at the end, write a script that replays this run exactly.
-  app.add_option("--record", options->record, "At the end, write a script replaying the run")
-      ->type_name("FILE");
-
-  // --seed N: the random generator's seed; default: the script's seed, else the calendar time.
-  app.add_option("--seed", seed, "Random seed (default: the script's, else the clock)")
-      ->type_name("N")
-      ->check(DecimalIn(0, UINT32_MAX));
-
-  // --date YYYY-MM-DD: the date the game sees; default: the script's, else today.
-  app.add_option("--date", date, "Date the game sees (default: the script's, else today)")
-      ->type_name("YYYY-MM-DD")
-      ->check(kDateCheck);
-
-  // --tick N: the BIOS tick count at start (0-65535); default: the script's, else 0 headless
-  // and the time of day in the window.
-  app.add_option("--tick", tick, "Start tick 0-65535 (script's, else 0 or time of day)")
-      ->type_name("N")
-      ->check(DecimalIn(0, 65535));
-
-  // --screenshot FILE: at the end, write the screen (PNG if FILE ends in .png, else raw).
-  app.add_option("--screenshot", options->screenshot,
-                 "At the end, write the screen (.png, else raw)")
-      ->type_name("FILE");
-
-  // --sound-log FILE: at the end, write every speaker change as "<virtual ms> <pitch>".
-  app.add_option("--sound-log", options->sound_log,
-                 "At the end, write speaker changes: <ms> <pitch>")
-      ->type_name("FILE");
-
-  // --wav FILE: at the end, write the speaker's sound (48 kHz mono 16-bit).
-  app.add_option("--wav", options->wav, "At the end, write the sound as 48 kHz WAV")
-      ->type_name("FILE");
-
-  // --max-ms N: end the run at N ms of virtual time (at most 10^12, as in a script); headless
-  // default: 600,000 ms after the script's last event.
-  app.add_option("--max-ms", max_ms, "End at N virtual ms (headless: last event + 600000)")
-      ->type_name("N")
-      ->check(DecimalIn(1, platform::kLatestMs));
-
-  // --where: print the game directory, the settings file and the data directory, then exit.
-  app.add_flag("--where", options->where,
-               "Print the game directory, settings file and data in use");
-
-  // --config FILE: the settings file to read (and make, if missing) instead of
-  // $XDG_CONFIG_HOME/vorbalix/vorbalix.conf; a headless run reads one only when given this.
-  app.add_option("--config", options->config, "Settings file (default: the user's, see below)")
-      ->type_name("FILE");
-
-  if (program.replays) {
-    // --no-replays: keep no replay of the games of this run (by default every game's replay goes
-    // into replays/ of the game directory, headless runs too).
-    app.add_flag("--no-replays", options->no_replays, "Keep no replay of this run's games");
-
-    // --verify FILE: play the replay headless in a scratch directory and print one JSON line:
-    // status 0 every check held, 1 it does not reproduce, 2 not a replay (docs/replay-format.md).
-    app.add_option("--verify", options->verify, "Check a replay; print its result as JSON")
-        ->type_name("FILE");
-
-    // --verify-stream: replays on standard input, each "COUNT\n" then COUNT bytes; one JSON line
-    // for each on standard output.
-    app.add_flag("--verify-stream", options->verify_stream,
-                 "Check replays framed on stdin, one JSON line each");
-
-    // --watch FILE: play a replay in the window: Space pauses, Right or + doubles the speed,
-    // Left or - halves it, Esc ends.
-    app.add_option("--watch", options->watch, "Watch a replay (Space, Right/+, Left/-, Esc)")
-        ->type_name("FILE");
-  }
-
-  // --version: the program's version.
-  app.set_version_flag("--version", program.name + " " + VORBALIX_VERSION,
-                       "Print the version and exit");
-
+  app.set_version_flag("--version", program.name + " " + VORBALIX_VERSION);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    return {Parsed::kExit, app.help()};
+    return {Parsed::kExit, HelpText(program)};
   } catch (const CLI::CallForVersion& version) {
     return {Parsed::kExit, std::string(version.what()) + "\n"};
   } catch (const CLI::ParseError& error) {
     return {Parsed::kError, program.name + ": " + error.what() + "\nTry '" + program.name +
                                 " --help' for the options.\n"};
   }
-  for (const char* setting : {"scale", "aspect", "filter", "fullscreen", "volume", "speaker"}) {
-    if (app.count(std::string("--") + setting) > 0) options->given.insert(setting);
+  for (size_t i = 0; i < OptionTable().size(); ++i) {
+    const OptionRow& row = OptionTable()[i];
+    if (!OfProgram(row, program) || row.apply == nullptr) continue;
+    if (app.count("--" + std::string(row.name)) == 0) continue;
+    // A flag is "yes" alone; CLI11 also reads --fullscreen=no.
+    row.apply(row, row.kind == Kind::kFlag ? (flags[i] ? "yes" : "no") : values[i], options);
+    if (InSettingsFile(row)) options->given.insert(std::string(row.name));
   }
-  if (!scale.empty()) options->scale = static_cast<int>(*Decimal(scale, kMinScale, kMaxScale));
-  if (!volume.empty()) options->volume = static_cast<int>(*Decimal(volume, 0, 100));
-  if (!seed.empty()) options->seed = static_cast<uint32_t>(*Decimal(seed, 0, UINT32_MAX));
-  if (!tick.empty()) options->tick = static_cast<uint16_t>(*Decimal(tick, 0, 65535));
-  if (!max_ms.empty()) options->max_ms = *Decimal(max_ms, 1, platform::kLatestMs);
-  if (!date.empty()) options->date = platform::ParseDate(date);
   return {};
 }
 
@@ -329,7 +259,8 @@ Now CurrentTime() {
 }
 
 bool KeepsReplays(const Options& options) {
-  return options.keep_replays && !options.no_replays;
+  // A page that the browser gives no digest (plain HTTP from another machine) keeps none.
+  return options.keep_replays && !options.no_replays && platform::Sha256Available();
 }
 
 platform::MachineOptions MachineOptionsFor(const Options& options, const platform::Script& script,

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "app/option_table.h"
 #include "platform/machine.h"
 #include "platform/script.h"
 
@@ -17,14 +18,17 @@ namespace vorbalix::app {
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 16;
 
+// What the command line and the settings file chose. The fields the option table (option_table.h)
+// sets are named as its rows; ParseOptions starts from the table's defaults, and the values
+// below are the same (a test keeps them so) for the options a test makes without parsing.
 struct Options {
   std::optional<std::string> dir;  // --dir
   bool fullscreen = false;
   int scale = 0;  // 0: the largest that fits
-  std::string aspect = "4:3";
-  std::string filter = "sharp";
+  Aspect aspect = Aspect::k4x3;
+  Filter filter = Filter::kSharp;
   int volume = 100;
-  std::string speaker = "filtered";
+  Speaker speaker = Speaker::kFiltered;
   bool headless = false;
   std::string script;  // empty: none
   std::string record;

@@ -9,6 +9,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "app/gamedir.h"
 #include "app/settings.h"
@@ -19,6 +21,7 @@
 #include "platform/program_name.h"
 #include "records/datafiles.h"
 #ifdef VORBALIX_HAVE_SDL
+#include "app/measured.h"
 #include "platform/sdl/sdl_backend.h"
 #endif
 #ifdef VORBALIX_HAVE_WEB
@@ -47,8 +50,10 @@ void OnStopSignal(int signal_number) {
 }
 
 #ifdef VORBALIX_HAVE_SDL
-platform::sdl::Options WindowOptions(const Options& options,
-                                     const platform::sdl::Measuring& measuring) {
+// The benchmarks' hooks in the window (RunMeasuredProgram sets them); none for the game.
+platform::sdl::Measuring WindowMeasuring;
+
+platform::sdl::Options WindowOptions(const Options& options) {
   platform::sdl::Options window;
   window.fullscreen = options.fullscreen;
   // The size kept from the last run, unless --scale asks for another.
@@ -58,15 +63,15 @@ platform::sdl::Options WindowOptions(const Options& options,
   window.height = options.window_height;
   window.pause_when_away = options.pause_when_away;
   window.gamepad = options.gamepad;
-  window.aspect = options.aspect == "1:1" ? platform::Aspect::k1x1 : platform::Aspect::k4x3;
+  window.aspect = options.aspect == Aspect::k1x1 ? platform::Aspect::k1x1 : platform::Aspect::k4x3;
   window.filter =
-      options.filter == "nearest" ? platform::Filter::kNearest : platform::Filter::kSharp;
+      options.filter == Filter::kNearest ? platform::Filter::kNearest : platform::Filter::kSharp;
   window.volume = options.volume;
-  window.raw_speaker = options.speaker == "raw";
+  window.raw_speaker = options.speaker == Speaker::kRaw;
   window.replay = !options.script.empty();
   window.pointer = options.pointer;
   window.title = options.window_title;
-  window.measuring = measuring;
+  window.measuring = WindowMeasuring;
   // The display is gone: the game's files are closed as at any end; nothing else can be saved.
   window.lost_display = [] { CloseFiles(); };
   return window;
@@ -105,6 +110,30 @@ void RememberTheWindow(const Options& options, const std::filesystem::path& sett
 }
 
 #ifdef VORBALIX_HAVE_REPLAYS
+// The window (or the page) that shows a watched replay; none in a build without one. The run
+// before `kept_start_us` (the kept game's start) goes unseen at full speed.
+std::function<std::unique_ptr<platform::Backend>()> WatchingBackend(const Options& options,
+                                                                    uint64_t kept_start_us) {
+#if defined(VORBALIX_HAVE_SDL)
+  platform::sdl::Options window = WindowOptions(options);
+  window.watching = true;
+  window.unseen_until_us = kept_start_us;
+  window.replay = true;
+  window.title = "Vorbalix: повтор";
+  window.lost_display = nullptr;
+  return [window] { return platform::sdl::MakeBackend(window); };
+#elif defined(VORBALIX_HAVE_WEB)
+  platform::web::Options page{options.volume, options.speaker == Speaker::kRaw};
+  page.watching = true;
+  page.unseen_until_us = kept_start_us;
+  return [page] { return platform::web::MakeBackend(page); };
+#else
+  (void)options;
+  (void)kept_start_us;
+  return nullptr;
+#endif
+}
+
 // --watch FILE: the replay played in the window, in a scratch directory as the verifier plays it.
 int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
   std::string bytes;
@@ -121,17 +150,16 @@ int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
                  options.watch.c_str(), refusal.reason.c_str());
     return kBadUsage;
   }
-#ifdef VORBALIX_HAVE_SDL
-  platform::sdl::Options window = WindowOptions(options, {});
-  window.watching = true;
-  window.unseen_until_us = read.checks.back().start_us;
-  window.replay = true;
-  window.title = "Vorbalix: повтор";
-  window.lost_display = nullptr;
+  const std::function<std::unique_ptr<platform::Backend>()> backend =
+      WatchingBackend(options, read.checks.back().start_us);
+  if (!backend) {
+    std::fputs((platform::MessagePrefix() + "this build has no window (it was built without SDL)\n")
+                   .c_str(),
+               stderr);
+    return kBadUsage;
+  }
   // Watched to the replay's own end, past its last check.
-  replay::Verifier verifier({VORBALIX_VERSION, data_dir,
-                             [&window] { return platform::sdl::MakeBackend(window); },
-                             /*play_to_end=*/true});
+  replay::Verifier verifier({VORBALIX_VERSION, data_dir, backend, /*play_to_end=*/true});
   const replay::Verdict verdict = verifier.Verify(bytes);
   // --screenshot: the screen the showing ended on.
   if (!options.screenshot.empty() &&
@@ -147,13 +175,6 @@ int WatchReplay(const Options& options, const std::filesystem::path& data_dir) {
                                      : verdict.error.c_str());
   }
   return verdict.status;
-#else
-  (void)data_dir;
-  std::fputs(
-      (platform::MessagePrefix() + "this build has no window (it was built without SDL)\n").c_str(),
-      stderr);
-  return kBadUsage;
-#endif
 }
 
 // --verify, --verify-stream and --watch: the replay tools, which never touch the player's files.
@@ -178,18 +199,17 @@ void InstallStopHandlers() {
 }
 
 bool InstallMachineFor(const Options& options, platform::Script script, const Now& now,
-                       std::string* message, const platform::sdl::Measuring& measuring) {
+                       std::string* message) {
   const platform::MachineOptions machine = MachineOptionsFor(options, script, now);
   std::unique_ptr<platform::Backend> backend;
   if (options.headless) {
     backend = platform::headless::MakeBackend();
   } else {
 #if defined(VORBALIX_HAVE_WEB)
-    backend = platform::web::MakeBackend({options.volume, options.speaker == "raw"});
+    backend = platform::web::MakeBackend({options.volume, options.speaker == Speaker::kRaw});
 #elif defined(VORBALIX_HAVE_SDL)
-    backend = platform::sdl::MakeBackend(WindowOptions(options, measuring));
+    backend = platform::sdl::MakeBackend(WindowOptions(options));
 #else
-    (void)measuring;
     *message = platform::MessagePrefix() +
                "this build has no window (it was built without SDL); use --headless\n";
     return false;
@@ -223,7 +243,7 @@ bool WriteOutputs(const Options& options, const platform::Machine& machine) {
   }
   if (!options.wav.empty()) {
     check(platform::WriteWav(options.wav, machine.sound_log(), machine.now_us(),
-                             options.speaker == "raw", options.volume),
+                             options.speaker == Speaker::kRaw, options.volume),
           "sound", options.wav);
   }
   return ok;
@@ -250,7 +270,6 @@ int RunGame(const Options& options, const std::function<void()>& game,
 namespace {
 
 int RunFamily(int argc, char** argv, const Program& program,
-              const platform::sdl::Measuring& measuring,
               const std::function<void(const Options&)>& body) {
   Options options;
   const ParseResult parsed = ParseOptions(argc, argv, &options, program);
@@ -300,7 +319,7 @@ int RunFamily(int argc, char** argv, const Program& program,
                  dir.path.c_str());
     return kBadUsage;
   }
-  if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message, measuring)) {
+  if (!InstallMachineFor(options, std::move(script), CurrentTime(), &message)) {
     std::fputs(message.c_str(), stderr);
     return kBadUsage;
   }
@@ -321,15 +340,22 @@ int RunFamily(int argc, char** argv, const Program& program,
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring) {
+int RunProgram(int argc, char** argv) {
   Program game;
   game.replays = true;
-  return RunFamily(argc, argv, game, measuring, [](const Options&) { VorbMain(); });
+  return RunFamily(argc, argv, game, [](const Options&) { VorbMain(); });
 }
+
+#ifdef VORBALIX_HAVE_SDL
+int RunMeasuredProgram(int argc, char** argv, const platform::sdl::Measuring& measuring) {
+  WindowMeasuring = measuring;
+  return RunProgram(argc, argv);
+}
+#endif
 
 int RunFamilyProgram(int argc, char** argv, const Program& program,
                      const std::function<void(const Options&)>& body) {
-  return RunFamily(argc, argv, program, {}, body);
+  return RunFamily(argc, argv, program, body);
 }
 
 }  // namespace vorbalix::app

@@ -7,12 +7,11 @@
 #include "app/options.h"
 #include "platform/machine.h"
 #include "platform/script.h"
-#include "platform/sdl/sdl_measuring.h"
 
 namespace vorbalix::app {
 
-// Returns the process exit status. `measuring` goes to the window (the benchmarks set it).
-int RunProgram(int argc, char** argv, const platform::sdl::Measuring& measuring = {});
+// Returns the process exit status.
+int RunProgram(int argc, char** argv);
 
 // The same for another program of the family: its own command line, and `body` run in the game
 // directory in place of the game.
@@ -22,7 +21,7 @@ int RunFamilyProgram(int argc, char** argv, const Program& program,
 // Installs the machine the options ask for: headless, or the window when this build has one.
 // Returns false with a message when it cannot.
 bool InstallMachineFor(const Options& options, platform::Script script, const Now& now,
-                       std::string* message, const platform::sdl::Measuring& measuring = {});
+                       std::string* message);
 
 // Runs `game` until the run ends (platform::RunEnded), closes the game's files, then writes what
 // the options ask for. Returns the exit status: the run's, or 1 when an output failed.

@@ -2,14 +2,13 @@
 #include "app/settings.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string_view>
 #include <system_error>
 
 #include "app/gamedir.h"
+#include "app/option_table.h"
 #include "platform/files.h"
 #include "platform/program_name.h"
 
@@ -20,129 +19,7 @@ namespace fs = std::filesystem;
 
 // A settings file is a few hundred bytes; anything past this is not one.
 constexpr size_t kMaxFileBytes = 64 * 1024;
-constexpr size_t kMaxShownValue = 40;
-
-using Apply = std::function<std::string(const std::string& value, Options* options)>;
-
-struct Setting {
-  const char* name;
-  const char* default_value;
-  const char* comment;
-  Apply apply;  // empty string when the value was taken, else why not
-};
-
-bool Whole(std::string_view text, int low, int high, int* value) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return false;
-  if (v < low || v > high) return false;
-  *value = v;
-  return true;
-}
-
-std::string Shown(const std::string& value) {
-  std::string shown;
-  for (char c : value.substr(0, kMaxShownValue)) {
-    shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-  }
-  if (value.size() > kMaxShownValue) shown += "...";
-  return "'" + shown + "'";
-}
-
-Apply Word(std::vector<std::string> words, std::string Options::*field) {
-  return [words = std::move(words), field](const std::string& value, Options* options) {
-    for (const std::string& w : words) {
-      if (value == w) {
-        options->*field = value;
-        return std::string();
-      }
-    }
-    std::string list;
-    for (const std::string& w : words) list += (list.empty() ? "" : " or ") + w;
-    return Shown(value) + " is not " + list;
-  };
-}
-
-Apply YesNo(bool Options::*field) {
-  return [field](const std::string& value, Options* options) {
-    for (const char* yes : {"yes", "on", "true", "1"}) {
-      if (value == yes) {
-        options->*field = true;
-        return std::string();
-      }
-    }
-    for (const char* no : {"no", "off", "false", "0"}) {
-      if (value == no) {
-        options->*field = false;
-        return std::string();
-      }
-    }
-    return Shown(value) + " is not yes or no";
-  };
-}
-
-std::string ApplyScale(const std::string& value, Options* options) {
-  int scale = 0;
-  if (value == "auto") {
-    options->scale = 0;
-  } else if (Whole(value, kMinScale, kMaxScale, &scale)) {
-    options->scale = scale;
-  } else {
-    return Shown(value) + " is not a whole number from 1 to 16 or auto";
-  }
-  return {};
-}
-
-std::string ApplyWindow(const std::string& value, Options* options) {
-  if (value == "auto") {
-    options->window_width = options->window_height = 0;
-    return {};
-  }
-  const size_t x = value.find('x');
-  int w = 0, h = 0;
-  if (x == std::string::npos || !Whole(std::string_view(value).substr(0, x), 1, 32767, &w) ||
-      !Whole(std::string_view(value).substr(x + 1), 1, 32767, &h)) {
-    return Shown(value) + " is not WIDTHxHEIGHT in pixels or auto";
-  }
-  options->window_width = w;
-  options->window_height = h;
-  return {};
-}
-
-std::string ApplyVolume(const std::string& value, Options* options) {
-  if (!Whole(value, 0, 100, &options->volume))
-    return Shown(value) + " is not a whole number from 0 to 100";
-  return {};
-}
-
-const std::vector<Setting>& Settings() {
-  static const std::vector<Setting> settings = {
-      {"scale", "auto",
-       "Window size as a multiple of 320x200 when window is auto: 1-16, or auto for the largest "
-       "that fits",
-       ApplyScale},
-      {"window", "auto",
-       "Window size in pixels, kept from the last run (auto: from scale; --scale overrides it)",
-       ApplyWindow},
-      {"fullscreen", "no", "Start fullscreen: yes or no (Alt+Enter's choice is kept on exit)",
-       YesNo(&Options::fullscreen)},
-      {"aspect", "4:3", "Picture shape: 4:3 as on a monitor of the time, or 1:1 square pixels",
-       Word({"4:3", "1:1"}, &Options::aspect)},
-      {"filter", "sharp",
-       "Pixel scaling: sharp (whole multiples, then smoothed) or nearest (hard pixels)",
-       Word({"sharp", "nearest"}, &Options::filter)},
-      {"volume", "100", "Speaker loudness, 0-100", ApplyVolume},
-      {"speaker", "filtered", "Tone: filtered (a small speaker) or raw (the plain square wave)",
-       Word({"filtered", "raw"}, &Options::speaker)},
-      {"pause-when-away", "yes",
-       "Stop the game while its window is minimised or in the background: yes or no",
-       YesNo(&Options::pause_when_away)},
-      {"gamepad", "yes", "Play with a gamepad (plugged in at any time): yes or no",
-       YesNo(&Options::gamepad)},
-  };
-  return settings;
-}
-
+constexpr size_t kCommentWidth = 78 - 2;  // after "# "
 std::string Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
@@ -216,8 +93,12 @@ std::string DefaultSettingsText() {
   std::string text =
       "# Vorbalix settings, read at every start. A line is \"name = value\"; # starts a comment.\n"
       "# Options on the command line override these for one run.\n";
-  for (const Setting& s : Settings()) {
-    text += std::string("\n# ") + s.comment + "\n" + s.name + " = " + s.default_value + "\n";
+  for (const OptionRow& row : OptionTable()) {
+    if (!InSettingsFile(row)) continue;
+    text += '\n';
+    for (const std::string& line : WrapWords(SettingsComment(row), kCommentWidth, kCommentWidth))
+      text.append("# ").append(line).append("\n");
+    text.append(row.name).append(" = ").append(row.default_value).append("\n");
   }
   return text;
 }
@@ -233,23 +114,20 @@ void ApplySettingsText(const std::string& text, const std::string& name, Options
       if (malformed) problems->push_back(where + "not a setting (name = value)");
       continue;
     }
-    const Setting* setting = nullptr;
-    for (const Setting& s : Settings()) {
-      if (key == s.name) setting = &s;
-    }
-    if (setting == nullptr) {
-      problems->push_back(where + "unknown setting " + Shown(key));
+    const OptionRow* setting = FindOption(key);
+    if (setting == nullptr || !InSettingsFile(*setting)) {
+      problems->push_back(where + "unknown setting " + ShownValue(key));
       continue;
     }
     // Checked even when the command line overrides it, so that a bad line is always told.
     Options scratch = *options;
-    const std::string why = setting->apply(value, &scratch);
+    const std::string why = setting->apply(*setting, value, &scratch);
     if (!why.empty()) {
       std::string problem = where;
       problem.append(setting->name).append(": ").append(why);
       problems->push_back(problem);
-    } else if (!Given(*options, setting->name)) {
-      setting->apply(value, options);
+    } else if (!Given(*options, key)) {
+      setting->apply(*setting, value, options);
     }
   }
 }

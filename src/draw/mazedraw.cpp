@@ -60,7 +60,7 @@ void DrawLevel() {
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kCols; ++col) {
       uint8_t mirror = 0;
-      const uint8_t sprite = GetIndex(Level[row * kCols + col], &mirror);
+      const uint8_t sprite = GetIndex(Level[Index(row, col)], &mirror);
       DrawSprite(GetRowCoord(static_cast<uint8_t>(row)), GetColCoord(static_cast<uint8_t>(col)),
                  sprite, mirror);
     }

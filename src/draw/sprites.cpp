@@ -2,6 +2,7 @@
 #include "draw/sprites.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/platform.h"
 #include "screen/graph.h"
@@ -32,15 +33,39 @@ const uint8_t* Picture(int sprite) {
   return Sprites[sprite < kSpriteCount ? sprite : SPR_EMPTY];
 }
 
+// The remainder in 0..m-1 for any sign of value (one division, not two).
 int Mod(int value, int m) {
-  return ((value % m) + m) % m;
+  const int r = value % m;
+  return r < 0 ? r + m : r;
 }
+
+// Mod(offset, size), from the cell number the grid conversion gave for the same position: offset
+// less the cells before it is the answer whenever it lies in 0..size-1, as only one number there
+// differs from offset by a multiple of size. Negative or wrapped positions take the division.
+int OffsetInCell(int offset, int cell, int size) {
+  const int inside = offset - cell * size;
+  return static_cast<unsigned>(inside) < static_cast<unsigned>(size) ? inside : Mod(offset, size);
+}
+
+// The picture each cell code shows in the store, SPR_EMPTY's for a code without one: worked out
+// once, from the cell table (a constant, ready before any of this runs).
+struct CellPictures {
+  const uint8_t* of[256];
+};
+CellPictures MakeCellPictures() {
+  CellPictures pictures{};
+  for (int code = 0; code < 256; ++code) {
+    uint8_t mirror = 0;
+    pictures.of[code] = Picture(GetIndex(static_cast<uint8_t>(code), &mirror));
+  }
+  return pictures;
+}
+const CellPictures kCellPictures = MakeCellPictures();
 
 // The picture of a grid cell, blank for a place outside the grid or a code without a sprite.
 const uint8_t* CellPicture(int row, int col) {
   if (row < 0 || row >= kRows || col < 0 || col >= kCols) return Sprites[SPR_EMPTY];
-  uint8_t mirror = 0;
-  return Picture(GetIndex(Level[row * kCols + col], &mirror));
+  return kCellPictures.of[Level[Index(row, col)]];
 }
 
 void PutClipped(int x, int y, uint8_t color) {
@@ -52,6 +77,17 @@ void DrawClipped(int y, int x, const uint8_t* pixels, const Walk& walk) {
   for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step) {
     for (int c = 0; c < kSpriteWidth; ++c, src += walk.step) PutClipped(x + c, y + r, *src);
   }
+}
+
+// The rows of an unmirrored or upside-down sprite box wholly on screen, each a line below the
+// last, read `src_step` apart: written out row by row, so the eleven copies need no loop.
+template <int src_step, size_t... rows>
+void CopyRows(uint8_t* out, const uint8_t* src, std::index_sequence<rows...>) {
+  (std::memcpy(out + rows * kScreenW, src + static_cast<int>(rows) * src_step, kSpriteWidth), ...);
+}
+template <int src_step>
+void CopyRows(uint8_t* out, const uint8_t* src) {
+  CopyRows<src_step>(out, src, std::make_index_sequence<kSpriteHeight>());
 }
 
 // The pupils' top row and the left columns of the left and the right pupil, by direction.
@@ -74,26 +110,26 @@ void ResetSprites() {
 
 void DrawSprite(int16_t y, int16_t x, uint8_t sprite, uint8_t mirror) {
   if (mirror > FLIP_BOTH) return;
-  const Walk& walk = kWalks[mirror];
   const uint8_t* pixels = Picture(sprite);
   if (x < 0 || y < 0 || x > kScreenW - kSpriteWidth || y > kScreenH - kSpriteHeight) {
-    DrawClipped(y, x, pixels, walk);
+    DrawClipped(y, x, pixels, kWalks[mirror]);
     return;
   }
   // The cursor is kept local while the rows are copied, and the mirror decided once per
   // sprite: this is the most frequent drawing of a frame.
   uint8_t* out = VideoBase + y * kScreenW + x;
-  const uint8_t* src = pixels + walk.first;
-  if (walk.step > 0) {
-    for (int r = 0; r < kSpriteHeight; ++r, src += kSpriteWidth + walk.row_step, out += kScreenW) {
-      std::memcpy(out, src, kSpriteWidth);
-    }
+  Video = out + kSpriteHeight * kScreenW;  // a line below the sprite, as it always did
+  if (mirror == FLIP_NONE) {
+    CopyRows<kSpriteWidth>(out, pixels);
+  } else if (mirror == FLIP_UPDOWN) {
+    CopyRows<-kSpriteWidth>(out, pixels + kWalks[FLIP_UPDOWN].first);
   } else {
-    for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step - kSpriteWidth, out += kScreenW) {
-      for (int c = 0; c < kSpriteWidth; ++c) out[c] = src[-c];
+    const Walk& walk = kWalks[mirror];
+    const uint8_t* src = pixels + walk.first;
+    for (int r = 0; r < kSpriteHeight; ++r, src += walk.row_step - kSpriteWidth) {
+      for (int c = 0; c < kSpriteWidth; ++c) out[r * kScreenW + c] = src[-c];
     }
   }
-  Video = out;  // the byte cursor ends a line below the sprite, as it always did
 }
 
 void HideSprite(const Object* actor) {
@@ -103,8 +139,9 @@ void HideSprite(const Object* actor) {
     case DIR_UP:
     case DIR_DOWN: {
       const int line_y = actor->Dir == DIR_UP ? y + 10 : y;
-      const uint8_t* cell = CellPicture(GetRow(static_cast<int16_t>(line_y)), GetCol(actor->X));
-      const uint8_t* src = cell + Mod(line_y - 12, kSpriteHeight) * kSpriteWidth;
+      const int16_t row = GetRow(static_cast<int16_t>(line_y));
+      const uint8_t* cell = CellPicture(row, GetCol(actor->X));
+      const uint8_t* src = cell + OffsetInCell(line_y - 12, row, kSpriteHeight) * kSpriteWidth;
       if (line_y >= 0 && line_y < kScreenH && x >= 0 && x <= kScreenW - kSpriteWidth) {
         std::memcpy(VideoBase + line_y * kScreenW + x, src, kSpriteWidth);
       } else {
@@ -115,8 +152,9 @@ void HideSprite(const Object* actor) {
     case DIR_LEFT:
     case DIR_RIGHT: {
       const int line_x = actor->Dir == DIR_LEFT ? x + 12 : x;
-      const uint8_t* cell = CellPicture(GetRow(actor->Y), GetCol(static_cast<int16_t>(line_x)));
-      const uint8_t* src = cell + Mod(line_x - 10, kSpriteWidth);
+      const int16_t col = GetCol(static_cast<int16_t>(line_x));
+      const uint8_t* cell = CellPicture(GetRow(actor->Y), col);
+      const uint8_t* src = cell + OffsetInCell(line_x - 10, col, kSpriteWidth);
       if (line_x >= 0 && line_x < kScreenW && y >= 0 && y <= kScreenH - kSpriteHeight) {
         uint8_t* out = VideoBase + y * kScreenW + line_x;
         for (int r = 0; r < kSpriteHeight; ++r) out[r * kScreenW] = src[r * kSpriteWidth];
@@ -139,7 +177,7 @@ uint16_t NumSprite(uint8_t dir) {
   // first cell; positions from saved games may lie anywhere.
   row = row < 0 ? 0 : row >= kRows ? kRows - 1 : row;
   col = col < 0 ? 0 : col >= kCols ? kCols - 1 : col;
-  return static_cast<uint16_t>(row * kCols + col);
+  return static_cast<uint16_t>(Index(row, col));
 }
 
 void ReSprite(uint8_t dir) {

@@ -79,23 +79,23 @@ bool Put(const fs::path& file, const std::string& bytes) {
 
 // A source whose problems all lie in cells is read as it stands (the editor marks them); one
 // that is no maze at all (no title, too few rows, a bad tunnel line) is left out.
-bool ParseFile(const fs::path& file, levels::Maze* maze, std::vector<std::string>* notes) {
+bool ParseFile(const fs::path& file, mazesrc::Maze* maze, std::vector<std::string>* notes) {
   std::string text, fault;
   if (!ReadBytes(file, &text, &fault)) {
     notes->push_back(file.string() + ": cannot be read: " + fault);
     return false;
   }
-  std::vector<levels::Problem> problems;
-  levels::SourceLines lines;
-  if (levels::ParseSource(text, maze, &problems, &lines)) return true;
+  std::vector<mazesrc::Problem> problems;
+  mazesrc::SourceLines lines;
+  if (mazesrc::ParseSource(text, maze, &problems, &lines)) return true;
   const bool cells_only = std::all_of(problems.begin(), problems.end(),
-                                      [](const levels::Problem& p) { return p.row >= 0; });
-  notes->push_back(levels::DescribeInSource(file.string(), 0, "", problems.front(), lines));
+                                      [](const mazesrc::Problem& p) { return p.row >= 0; });
+  notes->push_back(mazesrc::DescribeInSource(file.string(), 0, "", problems.front(), lines));
   return cells_only;
 }
 
 bool IsMazeSource(const fs::path& file) {
-  levels::Maze maze;
+  mazesrc::Maze maze;
   std::vector<std::string> ignored;
   return ParseFile(file, &maze, &ignored);
 }
@@ -184,7 +184,7 @@ bool PutGameFile(const fs::path& levels_dat, const std::string& name) {
   std::error_code error;
   if (!RegularFile(staged)) return true;
   const uintmax_t size = fs::file_size(staged, error);
-  if (name == levels_name && (error || size == 0 || size % levels::kRecordBytes != 0)) return true;
+  if (name == levels_name && (error || size == 0 || size % mazesrc::kRecordBytes != 0)) return true;
   fs::rename(staged, dir / name, error);
   if (!error) Stepped();
   return !error;
@@ -287,10 +287,10 @@ bool LockFolder(Document* doc) {
   return true;
 }
 
-std::string Packed(const std::vector<levels::Maze>& mazes) {
+std::string Packed(const std::vector<mazesrc::Maze>& mazes) {
   std::string bytes;
-  for (const levels::Maze& maze : mazes) {
-    const levels::Record record = levels::PackRecord(maze);
+  for (const mazesrc::Maze& maze : mazes) {
+    const mazesrc::Record record = mazesrc::PackRecord(maze);
     bytes.append(record.begin(), record.end());
   }
   return bytes;
@@ -309,7 +309,7 @@ void ReadFolder(const fs::path& folder, Document* doc, std::vector<std::string>*
                        " mazes are read");
       break;
     }
-    levels::Maze maze;
+    mazesrc::Maze maze;
     if (!ParseFile(file, &maze, notes)) {
       doc->left_out.push_back(notes->back());
       continue;
@@ -321,7 +321,7 @@ void ReadFolder(const fs::path& folder, Document* doc, std::vector<std::string>*
 
 std::string SourceName(size_t number, const std::string& title) {
   std::string name;
-  for (const char c : levels::LatinLetters(title)) {
+  for (const char c : mazesrc::LatinLetters(title)) {
     const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     if (c >= 'A' && c <= 'Z') {
       name += static_cast<char>(c - 'A' + 'a');
@@ -338,38 +338,38 @@ std::string SourceName(size_t number, const std::string& title) {
   return (digits.size() < 2 ? "0" : "") + digits + "-" + name + ".txt";
 }
 
-std::vector<levels::Maze> ReadLevelFile(const fs::path& file, const std::vector<fs::path>& known,
-                                        std::vector<std::string>* notes) {
-  std::vector<levels::Maze> mazes;
+std::vector<mazesrc::Maze> ReadLevelFile(const fs::path& file, const std::vector<fs::path>& known,
+                                         std::vector<std::string>* notes) {
+  std::vector<mazesrc::Maze> mazes;
   std::string bytes, fault;
   if (!ReadBytes(file, &bytes, &fault)) {
     notes->push_back(file.string() + ": cannot be read: " + fault);
     return mazes;
   }
-  if (bytes.size() % levels::kRecordBytes != 0) {
-    notes->push_back(file.string() + ": " + std::to_string(bytes.size() % levels::kRecordBytes) +
+  if (bytes.size() % mazesrc::kRecordBytes != 0) {
+    notes->push_back(file.string() + ": " + std::to_string(bytes.size() % mazesrc::kRecordBytes) +
                      " bytes after the last whole maze are left out");
   }
-  std::vector<levels::Maze> titled;
+  std::vector<mazesrc::Maze> titled;
   for (const fs::path& dir : known) {
     for (const fs::path& source : SourcesIn(dir)) {
-      levels::Maze maze;
+      mazesrc::Maze maze;
       std::vector<std::string> ignored;
       if (ParseFile(source, &maze, &ignored)) titled.push_back(maze);
     }
   }
-  for (size_t at = 0; at + levels::kRecordBytes <= bytes.size(); at += levels::kRecordBytes) {
+  for (size_t at = 0; at + mazesrc::kRecordBytes <= bytes.size(); at += mazesrc::kRecordBytes) {
     if (mazes.size() == kMaxMazes) {
       notes->push_back(file.string() + ": only the first " + std::to_string(kMaxMazes) +
                        " mazes are read");
       break;
     }
-    levels::Record record;
-    std::copy_n(bytes.data() + at, levels::kRecordBytes, record.begin());
-    levels::Maze maze = levels::UnpackRecord(record);
+    mazesrc::Record record;
+    std::copy_n(bytes.data() + at, mazesrc::kRecordBytes, record.begin());
+    mazesrc::Maze maze = mazesrc::UnpackRecord(record);
     maze.title = "Maze " + std::to_string(mazes.size() + 1);
-    for (const levels::Maze& known_maze : titled) {
-      if (levels::PackRecord(known_maze) == record) maze.title = known_maze.title;
+    for (const mazesrc::Maze& known_maze : titled) {
+      if (mazesrc::PackRecord(known_maze) == record) maze.title = known_maze.title;
     }
     mazes.push_back(maze);
   }
@@ -393,8 +393,8 @@ bool NameSources(const Document& doc, std::vector<std::string>* names,
   };
   for (size_t n = 0; n < doc.mazes.size(); ++n) {
     std::string text;
-    std::vector<levels::Problem> problems;
-    if (!levels::FormatSource(doc.mazes[n], &text, &problems)) {
+    std::vector<mazesrc::Problem> problems;
+    if (!mazesrc::FormatSource(doc.mazes[n], &text, &problems)) {
       *error = "maze " + std::to_string(n + 1) + ": " + problems.front().message;
       return false;
     }
@@ -556,36 +556,36 @@ bool SaveDocument(Document* doc, const fs::path& levels_dat, std::string* error)
   return true;
 }
 
-std::vector<levels::Maze> ImportFiles(const std::vector<fs::path>& files,
-                                      std::vector<std::string>* notes) {
-  std::vector<levels::Maze> mazes;
+std::vector<mazesrc::Maze> ImportFiles(const std::vector<fs::path>& files,
+                                       std::vector<std::string>* notes) {
+  std::vector<mazesrc::Maze> mazes;
   for (const fs::path& file : files) {
     if (file.extension() == ".txt") {
-      levels::Maze maze;
+      mazesrc::Maze maze;
       if (ParseFile(file, &maze, notes)) mazes.push_back(maze);
       continue;
     }
-    for (levels::Maze& maze : ReadLevelFile(file, {}, notes)) {
+    for (mazesrc::Maze& maze : ReadLevelFile(file, {}, notes)) {
       maze.title = file.stem().string() + " " + maze.title.substr(maze.title.find(' ') + 1);
       mazes.push_back(maze);
     }
   }
   for (size_t n = 0; n < mazes.size(); ++n) {
-    const std::vector<levels::Problem> problems = levels::CheckMaze(mazes[n]);
-    for (const levels::Problem& p : problems) {
-      notes->push_back(levels::Describe("", static_cast<int>(n + 1), mazes[n].title, p));
+    const std::vector<mazesrc::Problem> problems = mazesrc::CheckMaze(mazes[n]);
+    for (const mazesrc::Problem& p : problems) {
+      notes->push_back(mazesrc::Describe("", static_cast<int>(n + 1), mazes[n].title, p));
     }
   }
   return mazes;
 }
 
-bool ExportMazes(const fs::path& dir, const std::vector<levels::Maze>& mazes, std::string* error) {
+bool ExportMazes(const fs::path& dir, const std::vector<mazesrc::Maze>& mazes, std::string* error) {
   std::error_code fs_error;
   fs::create_directories(dir, fs_error);
   for (size_t n = 0; n < mazes.size(); ++n) {
     std::string text;
-    std::vector<levels::Problem> problems;
-    if (!levels::FormatSource(mazes[n], &text, &problems)) {
+    std::vector<mazesrc::Problem> problems;
+    if (!mazesrc::FormatSource(mazes[n], &text, &problems)) {
       *error = "maze " + std::to_string(n + 1) + ": " + problems.front().message;
       return false;
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "levels/levelfile.h"
+#include "mazesrc/levelfile.h"
 
 namespace vorbalix::editor {
 
@@ -22,7 +22,7 @@ struct FolderLock;
 
 struct Document {
   fs::path folder;
-  std::vector<levels::Maze> mazes;
+  std::vector<mazesrc::Maze> mazes;
   std::vector<std::string> files;     // the sources in the folder as last read or saved
   std::vector<std::string> left_out;  // FILE:LINE: problem of each .txt read that holds no maze
   bool read_only = false;             // another editor has the folder: nothing is written
@@ -40,8 +40,8 @@ std::string SourceName(size_t number, const std::string& title);
 
 // The mazes of a level file, whole records only; empty when it cannot be read. Titles come
 // from the sources in `known` whose packed record is the same, else "Maze N".
-std::vector<levels::Maze> ReadLevelFile(const fs::path& file, const std::vector<fs::path>& known,
-                                        std::vector<std::string>* notes);
+std::vector<mazesrc::Maze> ReadLevelFile(const fs::path& file, const std::vector<fs::path>& known,
+                                         std::vector<std::string>* notes);
 
 // The document of `folder`: its sources, or when it holds none, the mazes of `levels_dat`
 // (titles from the sources of `known_dirs`) written there as sources, all of them or none. Never
@@ -60,11 +60,11 @@ Document OpenDocument(const fs::path& folder, const fs::path& levels_dat,
 bool SaveDocument(Document* doc, const fs::path& levels_dat, std::string* error);
 
 // Mazes from maze sources (*.txt) and level files (anything else), in the order given.
-std::vector<levels::Maze> ImportFiles(const std::vector<fs::path>& files,
-                                      std::vector<std::string>* notes);
+std::vector<mazesrc::Maze> ImportFiles(const std::vector<fs::path>& files,
+                                       std::vector<std::string>* notes);
 
 // Writes the mazes as sources numbered from 1 into `dir` (made if missing).
-bool ExportMazes(const fs::path& dir, const std::vector<levels::Maze>& mazes, std::string* error);
+bool ExportMazes(const fs::path& dir, const std::vector<mazesrc::Maze>& mazes, std::string* error);
 
 // Called when a file of a save (or of the first open) is written under its temporary name and
 // again once it is in place (tests stop the process there).

@@ -7,28 +7,18 @@
 namespace vorbalix::editor {
 namespace {
 
-using levels::Maze;
+using mazesrc::Maze;
 
 constexpr int kLastCol = kCols - 1;
-
-int Index(int row, int col) {
-  return row * kCols + col;
-}
-bool Inside(int row, int col) {
-  return row >= 0 && row < kRows && col >= 0 && col < kCols;
-}
-bool IsPassage(uint8_t code) {
-  return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
-}
 
 // Chooses the pieces of the cell and its four neighbours again; walls further away keep theirs,
 // so a maze made elsewhere changes only where it is painted.
 void ChooseAround(Maze* maze, int row, int col) {
   std::array<bool, kCells> walls{};
-  for (int i = 0; i < kCells; ++i) walls[i] = levels::IsWallPiece(maze->cells[i]);
+  for (int i = 0; i < kCells; ++i) walls[i] = mazesrc::IsWallPiece(maze->cells[i]);
   Maze chosen = *maze;
-  std::vector<levels::Problem> ignored;
-  levels::ChooseWallPieces(walls, &chosen, &ignored);
+  std::vector<mazesrc::Problem> ignored;
+  mazesrc::ChooseWallPieces(walls, &chosen, &ignored);
   constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
   for (const auto& d : kAround) {
     const int r = row + d[0], c = col + d[1];
@@ -38,12 +28,12 @@ void ChooseAround(Maze* maze, int row, int col) {
 
 bool SetCell(Maze* maze, int row, int col, uint8_t code) {
   uint8_t& cell = maze->cells[Index(row, col)];
-  const bool was_wall = levels::IsWallPiece(cell);
+  const bool was_wall = mazesrc::IsWallPiece(cell);
   const bool was_tunnel = cell == CELL_TUNNEL;
   // Any wall piece stands for "wall" here: painting wall on a wall changes nothing.
-  if (cell == code || (was_wall && levels::IsWallPiece(code))) return false;
+  if (cell == code || (was_wall && mazesrc::IsWallPiece(code))) return false;
   cell = code;
-  if (was_wall || levels::IsWallPiece(code) || code == CELL_TUNNEL || was_tunnel) {
+  if (was_wall || mazesrc::IsWallPiece(code) || code == CELL_TUNNEL || was_tunnel) {
     ChooseAround(maze, row, col);
   }
   if (was_tunnel || code == CELL_TUNNEL) PairTunnels(maze);
@@ -114,17 +104,16 @@ bool Paint(Maze* maze, Tool tool, int row, int col, bool mirror) {
 
 void PairTunnels(Maze* maze) {
   const auto mouth = [&](int16_t value, int col) {
-    return value > 0 && value % 11 == 0 && value / 11 < kRows - 1 &&
-           maze->cells[Index(value / 11, col)] == CELL_TUNNEL;
+    return IsMouthPort(value) && maze->cells[Index(RowOfPort(value), col)] == CELL_TUNNEL;
   };
-  std::array<int16_t, levels::kPortCount> ports{};
+  std::array<int16_t, mazesrc::kPortCount> ports{};
   int pairs = 0;
   std::array<bool, kRows> left_used{}, right_used{};
   for (int p = 0; p < 3; ++p) {
     const int16_t left = maze->ports[2 * p], right = maze->ports[2 * p + 1];
     if (!mouth(left, 0) || !mouth(right, kLastCol)) continue;
-    if (left_used[left / 11] || right_used[right / 11]) continue;
-    left_used[left / 11] = right_used[right / 11] = true;
+    if (left_used[RowOfPort(left)] || right_used[RowOfPort(right)]) continue;
+    left_used[RowOfPort(left)] = right_used[RowOfPort(right)] = true;
     ports[2 * pairs] = left;
     ports[2 * pairs + 1] = right;
     ++pairs;
@@ -135,8 +124,8 @@ void PairTunnels(Maze* maze) {
     if (maze->cells[Index(row, kLastCol)] == CELL_TUNNEL && !right_used[row]) rights.push_back(row);
   }
   for (size_t k = 0; k < std::min(lefts.size(), rights.size()) && pairs < 3; ++k, ++pairs) {
-    ports[2 * pairs] = static_cast<int16_t>(lefts[k] * 11);
-    ports[2 * pairs + 1] = static_cast<int16_t>(rights[k] * 11);
+    ports[2 * pairs] = PortOfRow(lefts[k]);
+    ports[2 * pairs + 1] = PortOfRow(rights[k]);
   }
   maze->ports = ports;
 }
@@ -160,8 +149,8 @@ Maze BlankMaze() {
   for (int i = 0; i < kCells; ++i) {
     if (walls[i]) maze.cells[i] = CELL_WALL_CROSS;
   }
-  std::vector<levels::Problem> ignored;
-  levels::ChooseWallPieces(walls, &maze, &ignored);
+  std::vector<mazesrc::Problem> ignored;
+  mazesrc::ChooseWallPieces(walls, &maze, &ignored);
   return maze;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "levels/levelfile.h"
+#include "mazesrc/levelfile.h"
 
 namespace vorbalix::editor {
 
@@ -17,13 +17,13 @@ bool IsFixed(int row, int col);
 // Paints `tool` on the cell and, with `mirror`, on its mirror image across the middle column.
 // Returns whether the maze changed. Wall pieces around a changed cell are chosen again from their
 // neighbours; tunnel mouths (columns 0 and 22, rows 1-15 only) are paired anew.
-bool Paint(levels::Maze* maze, Tool tool, int row, int col, bool mirror);
+bool Paint(mazesrc::Maze* maze, Tool tool, int row, int col, bool mirror);
 
 // The tunnel table from the mouths: pairs whose two mouths are still there stay; the remaining
 // left and right mouths are paired top to bottom, at most three pairs.
-void PairTunnels(levels::Maze* maze);
+void PairTunnels(mazesrc::Maze* maze);
 
 // A frame to draw in: the outer wall, the den with its door, dots everywhere else.
-levels::Maze BlankMaze();
+mazesrc::Maze BlankMaze();
 
 }  // namespace vorbalix::editor

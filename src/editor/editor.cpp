@@ -33,7 +33,7 @@
 namespace vorbalix::editor {
 namespace {
 
-using levels::Maze;
+using mazesrc::Maze;
 
 // Keys without a character: the scan code times 256.
 constexpr uint16_t KEY_TAB = 9;
@@ -308,14 +308,15 @@ std::string Fit(const std::string& text, size_t chars) {
 }
 
 // The problem the line names: the one under the cursor if there is one, else the first.
-const levels::Problem* NamedProblem(const Editor& e, const std::vector<levels::Problem>& problems) {
-  for (const levels::Problem& p : problems) {
+const mazesrc::Problem* NamedProblem(const Editor& e,
+                                     const std::vector<mazesrc::Problem>& problems) {
+  for (const mazesrc::Problem& p : problems) {
     if (p.row == e.row && p.col == e.col) return &p;
   }
   return problems.empty() ? nullptr : &problems.front();
 }
 
-void DrawLineText(const Editor& e, const std::vector<levels::Problem>& problems) {
+void DrawLineText(const Editor& e, const std::vector<mazesrc::Problem>& problems) {
   if (e.editing_title) {
     const std::string shown = ScreenText(e.title_draft) + "_";
     const size_t room = kTextChars - 10;
@@ -328,7 +329,7 @@ void DrawLineText(const Editor& e, const std::vector<levels::Problem>& problems)
     Print(kTextX, kLineY, e.message_color, e.message_color, Fit(e.message, kTextChars).c_str());
     return;
   }
-  if (const levels::Problem* p = NamedProblem(e, problems)) {
+  if (const mazesrc::Problem* p = NamedProblem(e, problems)) {
     const std::string text =
         RussianProblem(e.maze(), *p) + " (" + std::to_string(problems.size()) + ")";
     Print(kTextX, kLineY, kProblemColor, kProblemColor, Fit(text, kTextChars).c_str());
@@ -339,7 +340,7 @@ void DrawLineText(const Editor& e, const std::vector<levels::Problem>& problems)
   Print(platform::kScreenWidth - 8 * 13, kLineY, kReadyColor, kReadyColor, kReady);
 }
 
-void DrawEditorLine(const Editor& e, const std::vector<levels::Problem>& problems) {
+void DrawEditorLine(const Editor& e, const std::vector<mazesrc::Problem>& problems) {
   bar(0, 0, kMaxX, 11, 0);
   std::string number = "$";
   number.append(std::to_string(e.current + 1)).append("$/");
@@ -360,8 +361,8 @@ void DrawScreen(const Editor& e) {
   // The fixed places: the hero on his start, a monster in the den.
   DrawSprite(GetRowCoord(kStartRow), GetColCoord(kStartCol), SPR_HERO_RIGHT + 1, FLIP_NONE);
   DrawSprite(GetRowCoord(kDenRow), GetColCoord(11), SPR_MONSTER, FLIP_NONE);
-  const std::vector<levels::Problem> problems = CheckForEditor(e.maze());
-  for (const levels::Problem& p : problems) {
+  const std::vector<mazesrc::Problem> problems = CheckForEditor(e.maze());
+  for (const mazesrc::Problem& p : problems) {
     if (p.row >= 0 && p.row < kRows && p.col >= 0 && p.col < kCols) {
       FrameCell(p.row, p.col, kProblemColor);
     }
@@ -556,7 +557,7 @@ void Import(Editor& e) {
     std::vector<std::string> notes;
     std::vector<Maze> got = ImportFiles({file}, &notes);
     // A file's name may hold anything a title cannot (a newline, say).
-    for (Maze& maze : got) maze.title = levels::CleanTitle(maze.title);
+    for (Maze& maze : got) maze.title = mazesrc::CleanTitle(maze.title);
     for (const std::string& note : notes)
       std::fprintf(stderr, "%s%s\n", platform::MessagePrefix().c_str(), note.c_str());
     mazes.insert(mazes.end(), got.begin(), got.end());
@@ -573,7 +574,7 @@ void Import(Editor& e) {
   }
   // The problems of what came in, in the editor's words, one line each.
   for (size_t n = 0; n < mazes.size() && lines < 15; ++n) {
-    for (const levels::Problem& p : CheckForEditor(mazes[n])) {
+    for (const mazesrc::Problem& p : CheckForEditor(mazes[n])) {
       if (lines++ == 15) break;
       std::string where = std::to_string(e.current + n + 2);
       if (p.row >= 0) where.append(" ").append(std::to_string(p.row));
@@ -734,10 +735,7 @@ bool HandleKey(Editor& e, uint16_t key) {
 }
 
 bool InMaze(int16_t x, int16_t y, int* row, int* col) {
-  if (x < 10 || x > 308 || y < 12 || y > 198) return false;
-  *row = (y - 12) / 11;
-  *col = (x - 10) / 13;
-  return true;
+  return CellAtPixel(x, y, row, col);
 }
 
 void StrokeCell(Editor& e, int row, int col) {

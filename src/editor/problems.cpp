@@ -9,7 +9,7 @@
 namespace vorbalix::editor {
 namespace {
 
-using levels::Rule;
+using mazesrc::Fault;
 
 constexpr auto kUnknownCode = CP866("неизвестный код клетки");
 constexpr auto kRingHole = CP866("дыра во внешней стене");
@@ -29,79 +29,54 @@ constexpr auto kNoDots = CP866("нет ни одной точки");
 constexpr auto kOtherText = CP866("нарушено правило");
 constexpr auto kLoneWall = CP866("стена сама по себе");
 constexpr auto kWallBlock = CP866("сплошной блок стен");
+constexpr auto kBobCell = CP866("стена логова перевернута");
 
-bool IsPassage(uint8_t code) {
-  return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
-}
-
-bool LoneWall(const levels::Maze& maze, int row, int col) {
-  constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-  for (const auto& d : kSteps) {
-    const int r = row + d[0], c = col + d[1];
-    if (r >= 0 && r < kRows && c >= 0 && c < kCols &&
-        levels::IsWallPiece(maze.cells[r * kCols + c])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-const char* CodeProblem(uint8_t code, int row, int col) {
-  if (code == CELL_TUNNEL)
-    return col != 0 && col != kCols - 1 ? kTunnelInside.c_str() : kTunnelCorner.c_str();
-  if (IsPassage(code) || code == CELL_BLOCK || levels::IsWallPiece(code)) return kRingHole.c_str();
-  return row >= 0 ? kUnknownCode.c_str() : kOtherText.c_str();
-}
-
-const char* FixedProblem(int row, int col) {
-  if (row == kDenRow) return kDen.c_str();
-  if (row == kDenDoorRow && col == 11) return kDoor.c_str();
-  if (row == kDenDoorRow - 1) return kDenExit.c_str();
-  return kStart.c_str();
-}
-
-const char* TunnelProblem(const levels::Maze& maze, int row, int col) {
-  if (row < 0) return kBadPair.c_str();
-  if (maze.cells[row * kCols + col] != CELL_TUNNEL) return kPairNoMouth.c_str();
-  const int inner = col == 0 ? 1 : kCols - 2;
-  return IsPassage(maze.cells[row * kCols + inner]) ? kNoPair.c_str() : kNoPassage.c_str();
-}
+// The editor's words for each rule a problem breaks.
+struct FaultText {
+  Fault fault;
+  const char* text;
+};
+const FaultText kFaultTexts[] = {
+    {Fault::kUnknownCode, kUnknownCode.c_str()},
+    {Fault::kTunnelInside, kTunnelInside.c_str()},
+    {Fault::kRingHole, kRingHole.c_str()},
+    {Fault::kTunnelCorner, kTunnelCorner.c_str()},
+    {Fault::kDen, kDen.c_str()},
+    {Fault::kDoor, kDoor.c_str()},
+    {Fault::kDenExit, kDenExit.c_str()},
+    {Fault::kStart, kStart.c_str()},
+    {Fault::kWallJoin, kWallJoinText.c_str()},
+    {Fault::kBobCell, kBobCell.c_str()},
+    {Fault::kLoneWall, kLoneWall.c_str()},
+    {Fault::kWallBlock, kWallBlock.c_str()},
+    {Fault::kBadPair, kBadPair.c_str()},
+    {Fault::kPairNoMouth, kPairNoMouth.c_str()},
+    {Fault::kNoPair, kNoPair.c_str()},
+    {Fault::kNoPassage, kNoPassage.c_str()},
+    {Fault::kUnreachable, kUnreachable.c_str()},
+    {Fault::kNoDots, kNoDots.c_str()},
+};
 
 }  // namespace
 
-std::string RussianProblem(const levels::Maze& maze, const levels::Problem& problem) {
-  const int row = problem.row, col = problem.col;
-  const bool cell = row >= 0 && row < kRows && col >= 0 && col < kCols;
-  switch (problem.rule) {
-    case Rule::kCode:
-      return cell ? CodeProblem(maze.cells[row * kCols + col], row, col) : kOtherText.c_str();
-    case Rule::kFixedPlace:
-      return cell ? FixedProblem(row, col) : kOtherText.c_str();
-    case Rule::kWallJoin:
-      return kWallJoinText.c_str();
-    case Rule::kWallShape:
-      return cell && LoneWall(maze, row, col) ? kLoneWall.c_str() : kWallBlock.c_str();
-    case Rule::kTunnel:
-      return cell || row < 0 ? TunnelProblem(maze, cell ? row : -1, col) : kOtherText.c_str();
-    case Rule::kReach:
-      return cell ? kUnreachable.c_str() : kNoDots.c_str();
-    case Rule::kOther:
-      break;
+std::string RussianProblem(const mazesrc::Maze& /*maze*/, const mazesrc::Problem& problem) {
+  for (const FaultText& f : kFaultTexts) {
+    if (f.fault == problem.fault) return f.text;
   }
   return kOtherText.c_str();
 }
 
-std::vector<levels::Problem> CheckForEditor(const levels::Maze& maze) {
-  std::vector<levels::Problem> problems = levels::CheckMaze(maze);
+std::vector<mazesrc::Problem> CheckForEditor(const mazesrc::Maze& maze) {
+  std::vector<mazesrc::Problem> problems = mazesrc::CheckMaze(maze);
   std::array<bool, kCells> walls{};
-  for (int i = 0; i < kCells; ++i) walls[i] = levels::IsWallPiece(maze.cells[i]);
-  levels::Maze chosen = maze;
-  std::vector<levels::Problem> shapes;
-  levels::ChooseWallPieces(walls, &chosen, &shapes);
-  for (const levels::Problem& shape : shapes) {
-    const bool named = std::any_of(problems.begin(), problems.end(), [&](const levels::Problem& p) {
-      return p.row == shape.row && p.col == shape.col;
-    });
+  for (int i = 0; i < kCells; ++i) walls[i] = mazesrc::IsWallPiece(maze.cells[i]);
+  mazesrc::Maze chosen = maze;
+  std::vector<mazesrc::Problem> shapes;
+  mazesrc::ChooseWallPieces(walls, &chosen, &shapes);
+  for (const mazesrc::Problem& shape : shapes) {
+    const bool named = std::any_of(
+        problems.begin(), problems.end(),
+        [&](const mazesrc::Problem& p) { return p.row == shape.row && p.col == shape.col; });
     if (!named) problems.push_back(shape);
   }
   return problems;

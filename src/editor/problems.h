@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "levels/levelfile.h"
+#include "mazesrc/levelfile.h"
 
 namespace vorbalix::editor {
 
 // At most 24 characters, so that it fits the editor line with the count of problems.
-std::string RussianProblem(const levels::Maze& maze, const levels::Problem& problem);
+std::string RussianProblem(const mazesrc::Maze& maze, const mazesrc::Problem& problem);
 
 // What the editor checks: every rule of the checker, and the shapes of wall that a source
 // cannot hold (the packer refuses them), on cells the checker has not named already.
-std::vector<levels::Problem> CheckForEditor(const levels::Maze& maze);
+std::vector<mazesrc::Problem> CheckForEditor(const mazesrc::Maze& maze);
 
 }  // namespace vorbalix::editor

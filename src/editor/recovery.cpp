@@ -38,17 +38,17 @@ bool Take(std::string_view* text, size_t bytes, std::string_view* part) {
   return true;
 }
 
-bool ReadMaze(std::string_view* text, levels::Maze* maze) {
+bool ReadMaze(std::string_view* text, mazesrc::Maze* maze) {
   size_t title_bytes = 0;
   std::string_view title, record;
-  if (!Number(text, "title", '\n', &title_bytes) || title_bytes > 4 * levels::kMaxTitleLetters ||
-      !Take(text, title_bytes, &title) || !Take(text, levels::kRecordBytes, &record)) {
+  if (!Number(text, "title", '\n', &title_bytes) || title_bytes > 4 * mazesrc::kMaxTitleLetters ||
+      !Take(text, title_bytes, &title) || !Take(text, mazesrc::kRecordBytes, &record)) {
     return false;
   }
-  levels::Record bytes;
+  mazesrc::Record bytes;
   std::copy(record.begin(), record.end(), bytes.begin());
-  *maze = levels::UnpackRecord(bytes);
-  maze->title = levels::CleanTitle(title);
+  *maze = mazesrc::UnpackRecord(bytes);
+  maze->title = mazesrc::CleanTitle(title);
   return true;
 }
 
@@ -58,12 +58,12 @@ fs::path RecoveryFile(const fs::path& folder) {
   return folder / ".recovery";
 }
 
-bool KeepRecovery(const fs::path& folder, const std::vector<levels::Maze>& mazes, size_t current) {
+bool KeepRecovery(const fs::path& folder, const std::vector<mazesrc::Maze>& mazes, size_t current) {
   std::string text(kHeader);
   text += "mazes " + std::to_string(mazes.size()) + " current " + std::to_string(current) + "\n";
-  for (const levels::Maze& maze : mazes) {
-    const std::string title = levels::CleanTitle(maze.title);
-    const levels::Record record = levels::PackRecord(maze);
+  for (const mazesrc::Maze& maze : mazes) {
+    const std::string title = mazesrc::CleanTitle(maze.title);
+    const mazesrc::Record record = mazesrc::PackRecord(maze);
     text += "title " + std::to_string(title.size()) + "\n" + title + "\n";
     text.append(record.begin(), record.end()).append("\n");
   }
@@ -73,7 +73,7 @@ bool KeepRecovery(const fs::path& folder, const std::vector<levels::Maze>& mazes
   return platform::WriteFileSafely(RecoveryFile(folder).c_str(), text.data(), text.size());
 }
 
-bool ReadRecovery(const fs::path& folder, std::vector<levels::Maze>* mazes, size_t* current) {
+bool ReadRecovery(const fs::path& folder, std::vector<mazesrc::Maze>* mazes, size_t* current) {
   std::string bytes;
   if (platform::ReadFileCapped(RecoveryFile(folder).c_str(), kMaxBytes, &bytes) !=
       platform::ReadResult::kRead) {
@@ -87,8 +87,8 @@ bool ReadRecovery(const fs::path& folder, std::vector<levels::Maze>* mazes, size
       count == 0 || count > kMaxMazes || *current >= count) {
     return false;
   }
-  mazes->assign(count, levels::Maze{});
-  for (levels::Maze& maze : *mazes) {
+  mazes->assign(count, mazesrc::Maze{});
+  for (mazesrc::Maze& maze : *mazes) {
     if (!ReadMaze(&text, &maze)) return false;
   }
   return text == kEnd;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "levels/levelfile.h"
+#include "mazesrc/levelfile.h"
 
 namespace vorbalix::editor {
 
@@ -14,12 +14,12 @@ std::filesystem::path RecoveryFile(const std::filesystem::path& folder);
 
 // Writes the mazes and the one being edited through a temporary file, sync and rename (making
 // the folder if it is missing); false when that could not be done.
-bool KeepRecovery(const std::filesystem::path& folder, const std::vector<levels::Maze>& mazes,
+bool KeepRecovery(const std::filesystem::path& folder, const std::vector<mazesrc::Maze>& mazes,
                   size_t current);
 
 // The kept state: false when there is none or it is not whole (a file of another kind, cut
 // short or too long is never taken for work).
-bool ReadRecovery(const std::filesystem::path& folder, std::vector<levels::Maze>* mazes,
+bool ReadRecovery(const std::filesystem::path& folder, std::vector<mazesrc::Maze>* mazes,
                   size_t* current);
 
 // Removes the kept state and what an interrupted keeping left.

@@ -72,7 +72,7 @@ bool PutItem(uint8_t code, uint8_t& state, uint8_t& under, int16_t& y, int16_t& 
   if (found == kNoFreeCell) return false;
   state = 1;
   under = found;
-  Level[row * kCols + col] = code;
+  Level[Index(row, col)] = code;
   y = GetRowCoord(static_cast<uint8_t>(row));
   x = GetColCoord(static_cast<uint8_t>(col));
   DrawSprite(y, x, code, FLIP_NONE);
@@ -83,7 +83,7 @@ bool PutItem(uint8_t code, uint8_t& state, uint8_t& under, int16_t& y, int16_t& 
 void TakeItemAway(uint8_t under, int16_t y, int16_t x) {
   const auto row = static_cast<uint8_t>(GetRow(y));
   const auto col = static_cast<uint8_t>(GetCol(x));
-  if (row < kRows && col < kCols) Level[row * kCols + col] = under;
+  if (row < kRows && col < kCols) Level[Index(row, col)] = under;
   RedrawCell(y, x, under);
 }
 

@@ -8,6 +8,7 @@
 #include "records/levels.h"
 #include "records/savedgames.h"
 #include "screen/palette.h"
+#include "screens/gamelist.h"
 #include "slideshow/slideshow.h"
 #include "state/actors.h"
 #include "state/party.h"

@@ -96,12 +96,19 @@ int Serve(const hall::HallOptions& o) {
   server_settings.site = o.site ? fs::path(*o.site) : DefaultSite(exe);
   server_settings.submissions_per_second = o.rate;
   server_settings.submission_burst = o.burst;
+  server_settings.trusted_proxies = o.trusted_proxies;
   hall::PoolSettings pool_settings;
   pool_settings.program = o.verifier ? fs::path(*o.verifier) : exe.parent_path() / "vorbalix";
   if (access(pool_settings.program.c_str(), X_OK) != 0) {
     return Fail("no verifier program " + pool_settings.program.string(), kBadUsage);
   }
   pool_settings.program = fs::absolute(pool_settings.program);
+  // The verifier's directory and its data, and the hall's (a verifier wrapper may run the game
+  // beside the hall).
+  for (const fs::path& program : {pool_settings.program, exe}) {
+    pool_settings.readable.push_back(program.parent_path());
+    for (const fs::path& data : app::DataDirsFor(program)) pool_settings.readable.push_back(data);
+  }
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   pool_settings.workers = o.workers > 0 ? o.workers : std::min(cores, 8);
   pool_settings.timeout = std::chrono::seconds(o.verify_timeout_s);
@@ -122,10 +129,11 @@ int Serve(const hall::HallOptions& o) {
     hall::Server server(server_settings, *storage, pool, boards);
     const int port = server.Bind();
     if (port < 0) return Fail("cannot listen on " + o.listen);
-    std::fprintf(stderr, "vorbalix-hall: listening on http://%s:%d/ (%s, %d verifiers of %s)\n",
+    std::fprintf(stderr, "vorbalix-hall: listening on http://%s:%d/ (%s, %d verifiers of %s, %s)\n",
                  server_settings.host.c_str(), port,
                  hall::IsPostgresUrl(database) ? "PostgreSQL" : database.c_str(),
-                 pool_settings.workers, pool_settings.program.c_str());
+                 pool_settings.workers, pool_settings.program.c_str(),
+                 pool.Confined() ? "confined by Landlock" : "without Landlock");
     if (server_settings.site.empty()) {
       std::fprintf(stderr, "vorbalix-hall: no game page found; give one with --site DIR\n");
     }

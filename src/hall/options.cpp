@@ -2,8 +2,10 @@
 #include "hall/options.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cstdio>
+
+#include "hall/rate_limit.h"
+#include "platform/parse_int.h"
 
 namespace vorbalix::hall {
 namespace {
@@ -50,6 +52,13 @@ void AddServeOptions(CLI::App& app, HallOptions& o) {
       ->check(CLI::Range(0.001, 1e6));
   app.add_option("--burst", o.burst, "submissions one address may make at once (10)")
       ->check(CLI::Range(1.0, 1e6));
+  // --trusted-proxy ADDRESS, repeatable: a load balancer in front of the hall. Only from these
+  // peers is X-Forwarded-For believed, for the rate limit's client address; never by default.
+  app.add_option("--trusted-proxy", o.trusted_proxies,
+                 "ADDRESS of a proxy whose X-Forwarded-For names the client (repeatable)")
+      ->check([](const std::string& text) {
+        return IsIpAddress(text) ? std::string() : "'" + text + "' is not an IP address";
+      });
 }
 
 }  // namespace
@@ -64,7 +73,8 @@ ParsedHallOptions ParseHallOptions(int argc, const char* const* argv, const char
   AddServeOptions(app, o);
   // A later option wins over an earlier one, as a wrapper script adding its own expects.
   for (CLI::Option* option : app.get_options()) {
-    if (option->get_name() != "--table" && option->get_expected_max() == 1) {
+    if (option->get_name() != "--table" && option->get_name() != "--trusted-proxy" &&
+        option->get_expected_max() == 1) {
       option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
   }
@@ -94,14 +104,11 @@ bool SplitListen(const std::string& listen, std::string* host, int* port) {
   std::string name = listen.substr(0, colon);
   if (name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   const std::string digits = listen.substr(colon + 1);
-  int value = -1;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value < 0 ||
-      value > 65535 || name.empty()) {
-    return false;
-  }
+  const platform::ParsedInt<int> port_number =
+      platform::ParseInt(std::string_view(digits), 0, 65535);
+  if (!port_number || name.empty()) return false;
   *host = name;
-  *port = value;
+  *port = port_number.value;
   return true;
 }
 

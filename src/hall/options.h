@@ -21,6 +21,7 @@ struct HallOptions {
   int queue = 64;
   double rate = 0.5;
   double burst = 10;
+  std::vector<std::string> trusted_proxies;  // whose X-Forwarded-For names the client
 
   bool send = false;  // the send command instead of serving
   std::string send_replay, send_url;

@@ -1,7 +1,7 @@
 // The hall's pages: the table, an entry, the check of a code.
 #include "hall/pages.h"
 
-#include "records/checkcode.h"
+#include "screens/checkcode.h"
 
 namespace vorbalix::hall {
 namespace {

@@ -1,9 +1,37 @@
 // The token buckets of the client addresses.
 #include "hall/rate_limit.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <string_view>
 
 namespace vorbalix::hall {
+
+bool IsIpAddress(const std::string& text) {
+  unsigned char bytes[sizeof(in6_addr)];
+  return inet_pton(AF_INET, text.c_str(), bytes) == 1 ||
+         inet_pton(AF_INET6, text.c_str(), bytes) == 1;
+}
+
+std::string ClientAddress(const std::string& peer, const std::string& forwarded_for,
+                          const std::vector<std::string>& trusted) {
+  const auto is_trusted = [&](const std::string& address) {
+    return std::find(trusted.begin(), trusted.end(), address) != trusted.end();
+  };
+  std::string client = peer;
+  std::string_view rest = forwarded_for;
+  while (is_trusted(client) && !rest.empty()) {
+    const size_t comma = rest.rfind(',');
+    std::string_view hop = comma == std::string_view::npos ? rest : rest.substr(comma + 1);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
+    while (!hop.empty() && (hop.front() == ' ' || hop.front() == '\t')) hop.remove_prefix(1);
+    while (!hop.empty() && (hop.back() == ' ' || hop.back() == '\t')) hop.remove_suffix(1);
+    if (!IsIpAddress(std::string(hop))) break;
+    client = std::string(hop);
+  }
+  return client;
+}
 namespace {
 
 // Beyond this many addresses the full buckets are forgotten at once rather than once a minute.

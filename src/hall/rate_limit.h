@@ -6,8 +6,19 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vorbalix::hall {
+
+// Whether `text` is an IPv4 or IPv6 address as written in a header or an option.
+bool IsIpAddress(const std::string& text);
+
+// The address a request's submissions are counted for: the peer's, unless the peer is one of the
+// `trusted` proxies; then X-Forwarded-For is read from its right end, past the trusted proxies,
+// and the first address there that is not one is the client's. A malformed hop ends the walk at
+// the proxy that wrote it. Never trusted by default: with no proxy named, the peer's address.
+std::string ClientAddress(const std::string& peer, const std::string& forwarded_for,
+                          const std::vector<std::string>& trusted);
 
 class RateLimit {
  public:

@@ -191,7 +191,8 @@ void Server::Routes() {
   Api();
   Pages();
   if (!settings_.site.empty()) {
-    http_->set_mount_point("/", settings_.site.string());
+    // The mark by which the page knows that a hall serves it (and offers to send its games).
+    http_->set_mount_point("/", settings_.site.string(), {{"X-Vorbalix-Hall", "1"}});
   } else {
     http_->Get("/",
                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hall"); });
@@ -200,7 +201,12 @@ void Server::Routes() {
 
 void Server::Api() {
   http_->Post("/api/replays", [this](const httplib::Request& req, httplib::Response& res) {
-    if (!rate_.Allow(req.remote_addr)) {
+    std::string forwarded;
+    for (size_t k = 0; k < req.get_header_value_count("X-Forwarded-For"); ++k) {
+      if (k > 0) forwarded += ',';
+      forwarded += req.get_header_value("X-Forwarded-For", k);
+    }
+    if (!rate_.Allow(ClientAddress(req.remote_addr, forwarded, settings_.trusted_proxies))) {
       res.set_header("Retry-After", "10");
       return SendError(res, 429, "too many submissions from this address; try again later");
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hall/boards.h"
 #include "hall/rate_limit.h"
@@ -23,7 +24,8 @@ struct ServerSettings {
   std::filesystem::path site;           // the game page's files; empty: none served
   double submissions_per_second = 0.5;  // per client address, after the burst
   double submission_burst = 10;
-  int threads = 64;  // requests served at once
+  int threads = 64;                          // requests served at once
+  std::vector<std::string> trusted_proxies;  // peers whose X-Forwarded-For is believed
 };
 
 class Server {

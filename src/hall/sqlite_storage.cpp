@@ -1,9 +1,13 @@
-// The embedded storage: one SQLite file in WAL mode, every commit synced before it returns.
+// The embedded storage: one SQLite file in WAL mode, every commit synced before it returns, the
+// submissions that arrive together committed as one.
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "hall/connection_pool.h"
 #include "hall/storage.h"
@@ -191,30 +195,31 @@ class SqliteStorage final : public Storage {
     });
   }
 
+  // Submissions that arrive together share one transaction and so one synced commit: the first
+  // of them commits for all that wait meanwhile, and none is answered before that commit is on
+  // disk. One writer at a time in this process: SQLite's own wait for the write lock sleeps in
+  // growing steps, which made the slowest of fifty writers wait most of a second.
   Stored Add(const Entry& entry, std::string_view replay) override {
-    // One writer at a time in this process: SQLite's own wait for the write lock sleeps in
-    // growing steps, which made the slowest of fifty writers wait most of a second.
-    const std::lock_guard one_writer(write_mutex_);
-    return pool_.With([&](Database& db) {
-      Transaction transaction(db, "BEGIN IMMEDIATE");
-      if (std::optional<Entry> kept = FindBySha(db, entry.replay_sha)) {
-        return Stored{*kept, false};
+    Pending mine{&entry, replay, {}, {}, false};
+    std::unique_lock lock(queue_mutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+      if (committing_) {
+        committed_.wait(lock);
+        continue;
       }
-      Statement insert(db,
-                       "INSERT INTO entries (board, score, level, mazes, completed, code, name, "
-                       "game_date, submitted, replay_sha, program) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-      insert.Bind(entry.board).Bind(entry.score).Bind(entry.level).Bind(entry.mazes);
-      insert.Bind(entry.completed ? 1 : 0).Bind(entry.code).Bind(entry.name);
-      insert.Bind(entry.game_date).Bind(entry.submitted).Bind(entry.replay_sha);
-      insert.Bind(entry.program).Step();
-      Stored stored{entry, true};
-      stored.entry.id = sqlite3_last_insert_rowid(db.get());
-      Statement keep(db, "INSERT INTO replays (entry_id, bytes) VALUES (?, ?)");
-      keep.Bind(stored.entry.id).BindBlob(replay).Step();
-      transaction.Commit();
-      return stored;
-    });
+      committing_ = true;
+      std::vector<Pending*> group;
+      group.swap(queue_);
+      lock.unlock();
+      CommitGroup(group);
+      lock.lock();
+      for (Pending* pending : group) pending->done = true;
+      committing_ = false;
+      committed_.notify_all();
+    }
+    if (mine.failure) std::rethrow_exception(mine.failure);
+    return mine.stored;
   }
 
   std::optional<Entry> Find(int64_t id) override {
@@ -274,9 +279,61 @@ class SqliteStorage final : public Storage {
   }
 
  private:
+  struct Pending {
+    const Entry* entry;
+    std::string_view replay;
+    Stored stored;
+    std::exception_ptr failure;
+    bool done;
+  };
+
+  // One transaction for the group; each entry in a savepoint of its own, so that one that fails
+  // fails alone. A failed commit fails them all: none of them is kept.
+  void CommitGroup(const std::vector<Pending*>& group) {
+    try {
+      pool_.With([&](Database& db) {
+        Transaction transaction(db, "BEGIN IMMEDIATE");
+        for (Pending* pending : group) {
+          db.Exec("SAVEPOINT one");
+          try {
+            pending->stored = AddOne(db, *pending->entry, pending->replay);
+            db.Exec("RELEASE one");
+          } catch (const StorageError&) {
+            pending->failure = std::current_exception();
+            sqlite3_exec(db.get(), "ROLLBACK TO one; RELEASE one", nullptr, nullptr, nullptr);
+          }
+        }
+        transaction.Commit();
+        return 0;
+      });
+    } catch (const StorageError&) {
+      for (Pending* pending : group) pending->failure = std::current_exception();
+    }
+  }
+
+  static Stored AddOne(Database& db, const Entry& entry, std::string_view replay) {
+    if (std::optional<Entry> kept = FindBySha(db, entry.replay_sha)) return Stored{*kept, false};
+    Statement insert(db,
+                     "INSERT INTO entries (board, score, level, mazes, completed, code, name, "
+                     "game_date, submitted, replay_sha, program) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.Bind(entry.board).Bind(entry.score).Bind(entry.level).Bind(entry.mazes);
+    insert.Bind(entry.completed ? 1 : 0).Bind(entry.code).Bind(entry.name);
+    insert.Bind(entry.game_date).Bind(entry.submitted).Bind(entry.replay_sha);
+    insert.Bind(entry.program).Step();
+    Stored stored{entry, true};
+    stored.entry.id = sqlite3_last_insert_rowid(db.get());
+    Statement keep(db, "INSERT INTO replays (entry_id, bytes) VALUES (?, ?)");
+    keep.Bind(stored.entry.id).BindBlob(replay).Step();
+    return stored;
+  }
+
   std::string file_;
   ConnectionPool<Database> pool_;
-  std::mutex write_mutex_;
+  std::mutex queue_mutex_;
+  std::condition_variable committed_;
+  std::vector<Pending*> queue_;
+  bool committing_ = false;
 };
 
 }  // namespace

@@ -89,22 +89,46 @@ Verdict ReadVerdictFields(const json& answer) {
     if (!read) throw std::out_of_range("game");
     verdict.games.push_back(*read);
   }
-  if (verdict.status == 1) {
-    const json& parted = answer.at("parted");
+  // A play that parts from its record says where; one that failed inside the game says why.
+  const json& parted = answer.at("parted");
+  if (verdict.status == 1 && parted.is_object()) {
     verdict.parted_game = parted.at("game").get<int>();
-    verdict.parted_ms = parted.at("ms").get<int64_t>();
+    // Virtual milliseconds with up to three decimals.
+    verdict.parted_ms = static_cast<int64_t>(parted.at("ms").get<double>());
+  } else if (verdict.status == 1) {
+    verdict.error = answer.at("error").get<std::string>();
   }
   return verdict;
 }
 
+// The verifier's reasons that mean the file is no replay of this format at all.
+bool IsMalformed(std::string_view reason) {
+  for (const std::string_view start :
+       {"not a replay", "unknown format version", "bad line", "not a whole replay", "bad frame"}) {
+    if (reason.starts_with(start)) return true;
+  }
+  return false;
+}
+
+// The verifier could not make its own directory or files: the hall's fault, not the replay's.
+bool IsScratchFault(std::string_view reason) {
+  return reason.starts_with("cannot make a scratch") || reason.starts_with("no scratch") ||
+         reason.starts_with("cannot go into the scratch") ||
+         (reason.starts_with("cannot write") && reason.ends_with("scratch directory"));
+}
+
 Refusal RefusalOfVerifier(const Verdict& verdict) {
   if (verdict.status == 1) {
+    if (verdict.parted_game < 0) {
+      return {422, "the replay does not reproduce: " + CleanName(verdict.error)};
+    }
     return {422, "the replay does not reproduce: game " + std::to_string(verdict.parted_game + 1) +
                      " parts from its record at " + std::to_string(verdict.parted_ms) + " ms"};
   }
   const std::string reason = CleanName(verdict.error).empty() ? "refused" : verdict.error;
-  const bool malformed = reason.starts_with("not a replay") || reason.starts_with("unknown format");
-  return {malformed ? 400 : 422, "the verifier refused the replay: " + reason};
+  if (IsScratchFault(reason)) return {503, "the verifier could not play it now: " + reason};
+  const int status = IsMalformed(reason) ? 400 : reason.starts_with("larger than") ? 413 : 422;
+  return {status, "the verifier refused the replay: " + reason};
 }
 
 }  // namespace
@@ -160,26 +184,25 @@ std::variant<Entry, Refusal> Judge(const Verdict& verdict, const Boards& boards,
   for (const VerifiedGame& game : verdict.games) {
     if (game.loaded) return Refusal{422, "a game loaded from a saved game cannot be proven"};
   }
-  if (!verdict.games.front().new_game) {
-    return Refusal{422, "the replay's first game does not start from the menu's new game"};
+  // The game a replay was kept for is its last; the games before it have replays of their own,
+  // so entering the best of them would enter one game twice.
+  const VerifiedGame* kept = &verdict.games.back();
+  if (!verdict.games.front().new_game || !kept->new_game) {
+    return Refusal{422, "the replay's game does not start from the menu's new game"};
   }
   const Board* board = boards.ForData(verdict.levels_sha, verdict.colors_sha);
   if (board == nullptr) {
     return Refusal{422, "the replay was played on data files this hall has no table for"};
   }
-  const VerifiedGame* best = &verdict.games.front();
-  for (const VerifiedGame& game : verdict.games) {
-    if (game.score > best->score) best = &game;
-  }
   Entry entry;
   entry.board = board->name;
-  entry.score = best->score;
-  entry.level = best->level;
-  entry.mazes = best->mazes;
-  entry.completed = best->completed;
-  entry.code = best->code;
-  entry.name = CleanName(name.value_or(best->name));
-  entry.game_date = best->date;
+  entry.score = kept->score;
+  entry.level = kept->level;
+  entry.mazes = kept->mazes;
+  entry.completed = kept->completed;
+  entry.code = kept->code;
+  entry.name = CleanName(name.value_or(kept->name));
+  entry.game_date = kept->date;
   entry.program = CleanName(verdict.program);
   return entry;
 }

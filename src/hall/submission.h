@@ -61,10 +61,10 @@ struct Verdict {
 // (then the worker that wrote it is not trusted either).
 std::optional<Verdict> ReadVerdict(std::string_view line);
 
-// The entry a verdict proves: its best game (the first of equal scores), on a known table, with
+// The entry a verdict proves: the game the replay was kept for (its last), on a known table, with
 // `name` or else the name typed in that game. Refused: a replay that did not reproduce or was
 // refused by the verifier, one without a game, one with a game loaded from a saved game, one whose
-// first game did not start from the menu's new game, one on data files no table has.
+// first or last game did not start from the menu's new game, one on data files no table has.
 std::variant<Entry, Refusal> Judge(const Verdict& verdict, const Boards& boards,
                                    const std::optional<std::string>& name);
 

@@ -3,14 +3,17 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/landlock.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 namespace vorbalix::hall {
@@ -39,15 +42,70 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
+// Landlock: the file system a worker sees, made by the hall before the fork. The system's
+// directories and `readable` may be read and run, the worker's own directory written; nothing
+// else can be opened, whoever owns it (the hall's database above all).
+#ifndef VORBALIX_SANITIZED
+constexpr const char* kSystemDirs[] = {"/usr", "/lib", "/lib64", "/bin", "/etc"};
+#else
+// A sanitized build's runtime reads its own memory map and options before main: test builds only.
+constexpr const char* kSystemDirs[] = {"/usr", "/lib", "/lib64", "/bin", "/etc", "/proc"};
+#endif
+
+int LandlockAbi() {
+  const long abi =
+      syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  return abi > 0 ? static_cast<int>(abi) : 0;
+}
+
+// The rights each version of Landlock knows (the kernel's numbers; Debian 12's header stops at
+// the second version).
+uint64_t HandledAccess(int abi) {
+  uint64_t all = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;  // the first version's
+  if (abi >= 2) all |= uint64_t{1} << 13;                 // REFER
+  if (abi >= 3) all |= uint64_t{1} << 14;                 // TRUNCATE
+  return all;
+}
+
+bool AllowUnder(int ruleset, const std::filesystem::path& dir, uint64_t access) {
+  const int fd = open(dir.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;  // nothing there to allow
+  landlock_path_beneath_attr rule{access, fd};
+  const long added = syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
+  close(fd);
+  return added == 0;
+}
+
+// A ruleset for one worker, or -1 (then the worker is not started).
+int MakeRuleset(int abi, const std::filesystem::path& scratch,
+                const std::vector<std::filesystem::path>& readable) {
+  const uint64_t handled = HandledAccess(abi);
+  landlock_ruleset_attr attr{};
+  attr.handled_access_fs = handled;
+  const int ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0));
+  if (ruleset < 0) return -1;
+  constexpr uint64_t kRead =
+      LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+  bool ok = AllowUnder(ruleset, scratch, handled);
+  for (const char* dir : kSystemDirs) ok = ok && AllowUnder(ruleset, dir, kRead);
+  for (const std::filesystem::path& dir : readable) ok = ok && AllowUnder(ruleset, dir, kRead);
+  if (!ok) {
+    close(ruleset);
+    return -1;
+  }
+  return ruleset;
+}
+
 void Limit(int resource, uint64_t value) {
   const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
   setrlimit(resource, &limit);
 }
 
 // In the child between fork and exec: only calls that are safe there.
-[[noreturn]] void BecomeWorker(int in, int out, const char* dir, const PoolSettings& settings,
-                               char* const* argv, char* const* envp) {
+[[noreturn]] void BecomeWorker(int in, int out, int ruleset, const char* dir, bool as_nobody,
+                               const PoolSettings& settings, char* const* argv, char* const* envp) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
   // The hall's blocked and ignored signals would otherwise stay so in the verifier.
   sigset_t none;
   sigemptyset(&none);
@@ -56,6 +114,7 @@ void Limit(int resource, uint64_t value) {
   if (dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
   const int null = open("/dev/null", O_WRONLY);
   if (null >= 0) dup2(null, 2);
+  if (ruleset >= 0 && syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) _exit(127);
   close_range(3, ~0U, 0);
   if (chdir(dir) != 0) _exit(127);
   Limit(RLIMIT_CPU, settings.cpu_seconds);
@@ -67,12 +126,29 @@ void Limit(int resource, uint64_t value) {
   Limit(RLIMIT_FSIZE, settings.file_bytes);
   Limit(RLIMIT_NOFILE, 64);
   Limit(RLIMIT_CORE, 0);
-  if (geteuid() == 0) {
+  if (as_nobody) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
   }
-  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
   execve(argv[0], argv, envp);
   _exit(127);
+}
+
+// Whether nobody may run the verifier and read what it needs: a child takes that user and looks.
+bool NobodyCanRun(const PoolSettings& settings) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    if (access(settings.program.c_str(), X_OK) != 0) _exit(1);
+    for (const std::filesystem::path& path : settings.readable) {
+      if (access(path.c_str(), R_OK) != 0 && errno != ENOENT) _exit(1);  // absent is no bar
+    }
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -86,8 +162,23 @@ VerifierPool::VerifierPool(PoolSettings settings) : settings_(std::move(settings
     throw std::runtime_error("cannot make " + settings_.scratch_root.string() + ": " +
                              error.message());
   }
-  // Run as root, the workers play as nobody: they may pass through the root, never list it.
-  if (geteuid() == 0) {
+  landlock_abi_ = LandlockAbi();
+  // Run as root, the workers play as nobody: they may pass through the root, never list it. A
+  // verifier that nobody cannot reach (a build under a private home) runs as root only where
+  // Landlock still keeps it from the hall's files.
+  as_nobody_ = geteuid() == 0 && NobodyCanRun(settings_);
+  if (geteuid() == 0 && !as_nobody_) {
+    if (landlock_abi_ <= 0) {
+      throw std::runtime_error("the user nobody cannot run " + settings_.program.string() +
+                               ", and without Landlock a verifier run as root would reach the "
+                               "hall's files");
+    }
+    std::fprintf(stderr,
+                 "vorbalix-hall: the user nobody cannot run %s: the verifiers run as root, "
+                 "confined by Landlock\n",
+                 settings_.program.c_str());
+  }
+  if (as_nobody_) {
     using std::filesystem::perms;
     std::filesystem::permissions(settings_.scratch_root,
                                  perms::owner_all | perms::group_exec | perms::others_exec, error);
@@ -108,13 +199,20 @@ bool VerifierPool::Start(Worker& worker) {
   std::filesystem::remove_all(worker.dir, error);
   if (!std::filesystem::create_directory(worker.dir, error)) return false;
   std::filesystem::permissions(worker.dir, std::filesystem::perms::owner_all, error);
-  if (geteuid() == 0 && chown(worker.dir.c_str(), kNobody, kNobody) != 0) return false;
+  if (as_nobody_ && chown(worker.dir.c_str(), kNobody, kNobody) != 0) return false;
 
+  const int ruleset =
+      landlock_abi_ > 0 ? MakeRuleset(landlock_abi_, worker.dir, settings_.readable) : -1;
+  if (landlock_abi_ > 0 && ruleset < 0) return false;
   int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return false;
+  if (pipe2(in, O_CLOEXEC) != 0) {
+    if (ruleset >= 0) close(ruleset);
+    return false;
+  }
   if (pipe2(out, O_CLOEXEC) != 0) {
     close(in[0]);
     close(in[1]);
+    if (ruleset >= 0) close(ruleset);
     return false;
   }
   // Everything the child needs is made before the fork.
@@ -127,7 +225,9 @@ bool VerifierPool::Start(Worker& worker) {
   char* argv[] = {program.data(), mode.data(), nullptr};
   char* envp[] = {tmpdir.data(), home.data(), path.data(), lang.data(), nullptr};
   const pid_t pid = fork();
-  if (pid == 0) BecomeWorker(in[0], out[1], worker.dir.c_str(), settings_, argv, envp);
+  if (pid == 0)
+    BecomeWorker(in[0], out[1], ruleset, worker.dir.c_str(), as_nobody_, settings_, argv, envp);
+  if (ruleset >= 0) close(ruleset);
   close(in[0]);
   close(out[1]);
   if (pid < 0) {

@@ -30,6 +30,10 @@ struct PoolSettings {
   // Submissions that may wait for a worker beyond those being played; more are turned away.
   int queue_limit = 64;
   std::filesystem::path scratch_root;  // the workers' directories are made inside it
+  // What a worker may read and run besides the system's programs and libraries (the verifier's
+  // own directory, the data files); under Landlock nothing else is open to it, and only its
+  // scratch directory is writable.
+  std::vector<std::filesystem::path> readable;
 };
 
 struct Verification {
@@ -52,6 +56,8 @@ class VerifierPool {
   Verification Verify(std::string_view replay);
 
   int Restarts() const;
+  // Whether the workers run under Landlock (else: only their own user, when the hall is root).
+  bool Confined() const { return landlock_abi_ > 0; }
   int Waiting() const;
 
  private:
@@ -79,6 +85,8 @@ class VerifierPool {
   int waiting_ = 0;
   int restarts_ = 0;
   std::atomic<uint64_t> started_{0};
+  int landlock_abi_ = 0;
+  bool as_nobody_ = false;  // the workers give up root for the user nobody
 };
 
 }  // namespace vorbalix::hall

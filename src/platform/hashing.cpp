@@ -43,10 +43,8 @@ std::string Sha256::Hex() {
   return out;
 }
 
-std::string Sha256Hex(std::string_view bytes) {
-  Sha256 sha;
-  sha.Update(bytes);
-  return sha.Hex();
+bool Sha256Available() {
+  return true;
 }
 
 std::string Base64Encode(std::string_view bytes) {
@@ -75,14 +73,6 @@ std::optional<std::string> Base64Decode(std::string_view text) {
   // The one spelling of these bytes: nettle also skips spaces and ignores stray low bits.
   if (Base64Encode(out) != text) return std::nullopt;
   return out;
-}
-
-bool IsSha256Hex(std::string_view text) {
-  if (text.size() != 64) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
 }
 
 }  // namespace platform

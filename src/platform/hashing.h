@@ -1,5 +1,6 @@
 // SHA-256 digests and base64 text: the identities of data files and replays, and the bytes a
-// replay carries. Native builds only (Debian's nettle).
+// replay carries. Native builds use Debian's nettle (hashing.cpp), the page the browser's own
+// digest (web/web_hashing.cpp): the same digests and text from both.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,22 @@ class Sha256 {
   std::string Hex();                         // 64 lower-case hex digits; ends the digest
 
  private:
+#ifdef __EMSCRIPTEN__
+  std::string gathered_;  // the browser digests all the bytes at once, at Hex()
+#else
   alignas(8) unsigned char context_[128];
+#endif
 };
 
-std::string Sha256Hex(std::string_view bytes);
+// Whether digests can be taken here: a page served over plain HTTP from another host than this
+// machine gets no digest from the browser (it offers it to secure pages only).
+bool Sha256Available();
+
+inline std::string Sha256Hex(std::string_view bytes) {
+  Sha256 sha;
+  sha.Update(bytes);
+  return sha.Hex();
+}
 
 // Standard base64 with padding, no line breaks.
 std::string Base64Encode(std::string_view bytes);
@@ -30,6 +43,12 @@ std::string Base64Encode(std::string_view bytes);
 std::optional<std::string> Base64Decode(std::string_view text);
 
 // Whether `text` is 64 lower-case hex digits.
-bool IsSha256Hex(std::string_view text);
+inline bool IsSha256Hex(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
 
 }  // namespace platform

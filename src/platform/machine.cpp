@@ -42,7 +42,9 @@ uint64_t TickStartUs(uint64_t ticks) {
 }  // namespace
 
 Machine::Machine(std::unique_ptr<Backend> backend, const MachineOptions& options, Script script)
-    : backend_(std::move(backend)), options_(options), script_(std::move(script)) {}
+    : backend_(std::move(backend)), options_(options), script_(std::move(script)) {
+  NoteNextEvent();
+}
 
 void Machine::SetMode(uint8_t mode) {
   if (mode == kModeGraphics && !backend_->CanSetGraphicsMode()) return;
@@ -169,12 +171,28 @@ uint64_t Machine::NextTickUs() {
   return tick_until_us_;
 }
 
+// A read within the tick of the last one, by far the most frequent, ends in the first return;
+// the other cases are calls at the end, so that path needs no frame of its own.
 uint16_t Machine::Ticks() {
   ++polls_;
   key_polls_ = 0;
-  if (Spinning() && clock_seen_) Advance(NextTickUs(), /*stop_on_key=*/true);
+  if (Spinning() && clock_seen_) return TicksAfterSpinning();
+  clock_seen_ = true;
+  if (now_us_ >= tick_from_us_ && now_us_ < tick_until_us_) {
+    return static_cast<uint16_t>(options_.tick + tick_now_);
+  }
+  return CountTicks();
+}
+
+uint16_t Machine::TicksAfterSpinning() {
+  Advance(NextTickUs(), /*stop_on_key=*/true);
   clock_seen_ = true;
   return static_cast<uint16_t>(options_.tick + TicksNow());
+}
+
+uint16_t Machine::CountTicks() {
+  TicksNow();
+  return static_cast<uint16_t>(options_.tick + tick_now_);
 }
 
 void Machine::Delay(uint32_t ms) {
@@ -227,8 +245,7 @@ void Machine::Advance(uint64_t until_us, bool stop_on_key) {
     if (StopRequested()) EndRun();
     DeliverDue();
     if ((stop_on_key && keys_pushed_ != keys_before) || now_us_ >= until_us) break;
-    uint64_t target = until_us;
-    if (!script_done()) target = std::min(target, script_.events[next_event_].at_us);
+    const uint64_t target = std::min(until_us, next_event_us_);
     const uint64_t reached =
         BackendWait(target, [&] { return backend_->Wait(*this, target, stop_on_key); });
     now_us_ = std::clamp(reached, now_us_, target);
@@ -252,11 +269,22 @@ uint64_t Machine::BackendWait(uint64_t until_us, WaitFn wait) {
   return reached;
 }
 
-// Script events whose time has come enter now, in script order.
+// Script events whose time has come enter now, in script order. Every poll asks, and nearly
+// always none is due: that is one comparison, the delivery is out of line.
 void Machine::DeliverDue() {
+  if (now_us_ >= next_event_us_) DeliverDueEvents();
+}
+
+void Machine::DeliverDueEvents() {
   while (!script_done() && script_.events[next_event_].at_us <= now_us_) {
-    Deliver(script_.events[next_event_++]);
+    const ScriptEvent& event = script_.events[next_event_++];
+    NoteNextEvent();
+    Deliver(event);
   }
+}
+
+void Machine::NoteNextEvent() {
+  next_event_us_ = script_done() ? UINT64_MAX : script_.events[next_event_].at_us;
 }
 
 void Machine::Deliver(const ScriptEvent& event) {

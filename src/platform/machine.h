@@ -125,11 +125,16 @@ class Machine {
 
  private:
   uint64_t TicksNow();  // the ticks since the start at now_us_
+  // The slow cases of Ticks, out of line: a loop that spins on the clock, a new tick.
+  [[gnu::noinline]] uint16_t TicksAfterSpinning();
+  [[gnu::noinline]] uint16_t CountTicks();
   void Advance(uint64_t until_us, bool stop_on_key);
   void AwaitInput();
   template <typename WaitFn>
   uint64_t BackendWait(uint64_t until_us, WaitFn wait);
   void DeliverDue();
+  [[gnu::noinline]] void DeliverDueEvents();
+  void NoteNextEvent();
   void Deliver(const ScriptEvent& event);
   void Shoot(const ScriptEvent& event);
   void ResetPolls();
@@ -147,6 +152,7 @@ class Machine {
   MachineOptions options_;
   Script script_;
   size_t next_event_ = 0;
+  uint64_t next_event_us_ = UINT64_MAX;  // the time of the next script event; none: UINT64_MAX
 
   uint8_t mode_ = kModeText;
   uint8_t palette_[kPaletteBytes] = {};

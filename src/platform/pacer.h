@@ -22,7 +22,16 @@ class Pacer {
   void Start(uint64_t virtual_us, int64_t real_ns) {
     anchor_us_ = virtual_us;
     anchor_ns_ = real_ns;
+    started_ = true;
   }
+
+  // Anchors the clock at the first wait of a run; every later call leaves the anchor alone (a
+  // backend calls it before each wait).
+  void StartOnce(uint64_t virtual_us, int64_t real_ns) {
+    if (!started_) Start(virtual_us, real_ns);
+  }
+  // The next StartOnce anchors the clock again (after a stretch run at full speed).
+  void StartAgain() { started_ = false; }
 
   // Real time that is not the game's (a hidden page): virtual time stands still through it.
   void Shift(int64_t real_ns) { anchor_ns_ += real_ns; }
@@ -58,6 +67,7 @@ class Pacer {
   int speed_ = 1;
   uint64_t anchor_us_ = 0;
   int64_t anchor_ns_ = 0;
+  bool started_ = false;
 };
 
 }  // namespace platform

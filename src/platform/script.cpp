@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/cp866.h"
+#include "platform/parse_int.h"
 #include "platform/virtual_ms.h"
 
 namespace platform {
@@ -110,13 +110,6 @@ bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
   return true;
 }
 
-template <typename T>
-bool ParseNumber(std::string_view text, T* value) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
 bool IsLeapYear(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -133,22 +126,21 @@ std::string QuoteScriptText(std::string_view text) {
 
 bool IsExtensionWord(std::string_view word) {
   return word == "vorbalix-replay" || word == "program" || word == "data" || word == "file" ||
-         word == "check";
+         word == "found" || word == "busy" || word == "check";
 }
 
 std::optional<Date> ParseDate(std::string_view text) {
-  unsigned year = 0, month = 0, day = 0;
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
-      !ParseNumber(text.substr(0, 4), &year) || !ParseNumber(text.substr(5, 2), &month) ||
-      !ParseNumber(text.substr(8, 2), &day)) {
-    return std::nullopt;
-  }
-  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12) return std::nullopt;
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const ParsedInt<unsigned> year = ParseInt<unsigned>(text.substr(0, 4), kFirstYear, kLastYear);
+  const ParsedInt<unsigned> month = ParseInt(text.substr(5, 2), 1u, 12u);
+  const ParsedInt<unsigned> day = ParseInt(text.substr(8, 2), 1u, 31u);
+  if (!year || !month || !day) return std::nullopt;
   constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const unsigned days =
-      kDays[month - 1] + (month == 2 && IsLeapYear(static_cast<int>(year)) ? 1 : 0);
-  if (day < 1 || day > days) return std::nullopt;
-  return Date{static_cast<uint8_t>(day), static_cast<uint8_t>(month), static_cast<uint16_t>(year)};
+  const unsigned days = kDays[month.value - 1] +
+                        (month.value == 2 && IsLeapYear(static_cast<int>(year.value)) ? 1 : 0);
+  if (day.value > days) return std::nullopt;
+  return Date{static_cast<uint8_t>(day.value), static_cast<uint8_t>(month.value),
+              static_cast<uint16_t>(year.value)};
 }
 
 namespace {
@@ -162,14 +154,15 @@ std::string FormatDate(const Date& date) {
 
 std::optional<uint64_t> ParseVirtualMs(std::string_view text) {
   const size_t dot = text.find('.');
-  uint64_t ms = 0;
-  if (!ParseNumber(text.substr(0, dot), &ms) || ms > kLatestMs) return std::nullopt;
-  uint64_t us = ms * 1000;
+  const ParsedInt<uint64_t> ms = ParseInt<uint64_t>(text.substr(0, dot), 0, kLatestMs);
+  if (!ms) return std::nullopt;
+  uint64_t us = ms.value * 1000;
   if (dot == std::string_view::npos) return us;
   const std::string_view fraction = text.substr(dot + 1);
-  if (fraction.empty() || fraction.size() > 3) return std::nullopt;
-  unsigned digits = 0;
-  if (!ParseNumber(fraction, &digits)) return std::nullopt;
+  if (fraction.size() > 3) return std::nullopt;
+  const ParsedInt<unsigned> parsed = ParseInt<unsigned>(fraction);
+  if (!parsed) return std::nullopt;
+  unsigned digits = parsed.value;
   for (size_t k = fraction.size(); k < 3; ++k) digits *= 10;
   us += digits;
   if (us > kLatestMs * 1000) return std::nullopt;
@@ -260,20 +253,20 @@ class LineParser {
     bool ok = false;
     bool twice = false;
     if (word == "seed") {
-      uint32_t seed = 0;
+      const ParsedInt<uint32_t> seed = ParseInt<uint32_t>(value);
       twice = script_->seed.has_value();
-      ok = ParseNumber(value, &seed);
-      script_->seed = seed;
+      ok = static_cast<bool>(seed);
+      script_->seed = seed.value;
     } else if (word == "date") {
       const std::optional<Date> date = ParseDate(value);
       twice = script_->date.has_value();
       ok = date.has_value();
       if (ok) script_->date = date;
     } else {
-      uint16_t tick = 0;
+      const ParsedInt<uint16_t> tick = ParseInt<uint16_t>(value);
       twice = script_->tick.has_value();
-      ok = ParseNumber(value, &tick);
-      script_->tick = tick;
+      ok = static_cast<bool>(tick);
+      script_->tick = tick.value;
     }
     if (twice) {
       *error = word + " is given twice";
@@ -377,14 +370,13 @@ class LineParser {
   bool Pointer(ScriptEvent event, const std::vector<Token>& tokens, std::string* error);
 
   bool RawKey(ScriptEvent event, const std::string& hex, std::string* error) {
-    unsigned code = 0;
-    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), code, 16);
-    if (hex.size() != 4 || ec != std::errc() || end != hex.data() + hex.size()) {
+    const ParsedInt<uint16_t> code = ParseInt<uint16_t>(hex, 0, UINT16_MAX, 16);
+    if (hex.size() != 4 || !code) {
       *error =
           "bad key code '" + hex + "' (four hex digits: scan code, then character code, e.g. 2D00)";
       return false;
     }
-    event.key = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code & 0xFF)};
+    event.key = {static_cast<uint8_t>(code.value >> 8), static_cast<uint8_t>(code.value & 0xFF)};
     script_->events.push_back(std::move(event));
     return true;
   }
@@ -417,7 +409,9 @@ bool LineParser::Pointer(ScriptEvent event, const std::vector<Token>& tokens, st
   for (size_t k = 0; k < numbers; ++k) {
     const bool is_buttons = word == "pointer" && k == 2;
     const int high = is_buttons ? 3 : k % 2 == 0 ? kScreenWidth - 1 : kScreenHeight - 1;
-    if (!ParseNumber(tokens[2 + k].text, &values[k]) || values[k] < 0 || values[k] > high) {
+    const ParsedInt<int> value = ParseInt(std::string_view(tokens[2 + k].text), 0, high);
+    values[k] = value.value;
+    if (!value) {
       *error = "bad " +
                std::string(is_buttons   ? "buttons"
                            : k % 2 == 0 ? "x"

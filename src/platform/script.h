@@ -30,8 +30,8 @@ struct ScriptEvent {
 };
 
 // A line of a replay that a script carries without acting on it: the replay's own kinds
-// (vorbalix-replay, program, data, file, check; see docs/replay-format.md), read by the replay
-// library. A plain run of such a script plays its keys and ignores them.
+// (vorbalix-replay, program, data, file, found, busy, check; see docs/replay-format.md), read by
+// the replay library. A plain run of such a script plays its keys and ignores them.
 struct ExtensionLine {
   int line = 0;
   std::string text;

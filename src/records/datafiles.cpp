@@ -5,8 +5,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/files.h"
@@ -245,6 +247,9 @@ void OpenFiles() {
   OpenLevels();
   ScoreFile = Settle(kScoreName, ScorePath(), ScoreLinkRefused, "the score table", FindScore(),
                      WriteScore, ReadScore);
+  // Without the file the game has no table: none of what a damaged file or a rebuild that could
+  // not be written left in it stays (the state a replay gives back for an unusable table).
+  if (ScoreFile != 1) std::fill(std::begin(Best), std::end(Best), ScoreEntry{});
   RecoverJournal(GamesPath());
   GamesFile = Settle(kGamesName, GamesPath(), GamesLinkRefused, "saved games", FindGames(),
                      WriteGames, ReadGames);

@@ -201,7 +201,9 @@ Locked TakeLock(int fd, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-Locked LockFile(FILE*& stream, const char* name) {
+namespace {
+
+Locked TakeOrReopen(FILE*& stream, const char* name) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
   for (int tries = 0; stream != nullptr && tries < 100; ++tries) {
     const int fd = fileno(stream);
@@ -217,6 +219,33 @@ Locked LockFile(FILE*& stream, const char* name) {
     stream = platform::OpenFile(name, platform::FileAccess::kUpdate);
   }
   return Locked::kBusy;
+}
+
+}  // namespace
+
+PlayerFileWatch FileWatch;
+
+Locked LockFile(FILE*& stream, const char* name, const char* shown) {
+  const Locked found = TakeOrReopen(stream, name);
+  if (shown == nullptr || !FileWatch.locked) return found;
+  const Locked said = FileWatch.locked(shown, found);
+  if (said == Locked::kBusy && found == Locked::kYes) UnlockFile(stream);
+  return said;
+}
+
+bool ReadAgain(FILE* stream, const char* name, size_t size, std::string* bytes) {
+  bytes->assign(size, '\0');
+  if (stream == nullptr || std::fseek(stream, 0, SEEK_SET) != 0) {
+    bytes->clear();
+    return false;
+  }
+  bytes->resize(std::fread(bytes->data(), 1, size, stream));
+  if (FileWatch.read_again) FileWatch.read_again(name, size, bytes);
+  return true;
+}
+
+void WroteOwn(const char* name, size_t offset, const uint8_t* data, size_t size) {
+  if (FileWatch.wrote) FileWatch.wrote(name, offset, data, size);
 }
 
 void UnlockFile(FILE* stream) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "records/savedgames.h"
@@ -54,8 +55,30 @@ enum class Locked : uint8_t {
 // stream that has it open, waiting at most kLockWaitMs while another process holds it. When
 // another game replaced the file since the stream was opened, the stream is reopened on the
 // new file first (null when that fails: kBusy).
-Locked LockFile(FILE*& stream, const char* name);
+// `shown` is the name FileWatch knows the file by (kScoreName, kGamesName; null: not watched).
+Locked LockFile(FILE*& stream, const char* name, const char* shown = nullptr);
 void UnlockFile(FILE* stream);
+
+// Another game in the same directory may change top.dat and games.dat while this one runs. What
+// the game reads of them again after its start, what it writes of its own and the locks it found
+// held pass through these, so that a replay can keep what another game did and its verifier can
+// give it back. `name` is kScoreName or kGamesName.
+struct PlayerFileWatch {
+  // The game read `bytes` of `name` again: from its start, at most `size` of them. The watch may
+  // put other bytes in their place.
+  std::function<void(const char* name, size_t size, std::string* bytes)> read_again;
+  // The game wrote `size` bytes of its own at `offset` of `name`.
+  std::function<void(const char* name, size_t offset, const uint8_t* data, size_t size)> wrote;
+  // The lock of `name` was found `found`; the watch may answer kBusy instead.
+  std::function<Locked(const char* name, Locked found)> locked;
+};
+extern PlayerFileWatch FileWatch;
+
+// Reads the first `size` bytes of `stream` (fewer when the file is shorter) as what the game
+// finds of `name` now, through FileWatch. False when the stream cannot be read from its start.
+bool ReadAgain(FILE* stream, const char* name, size_t size, std::string* bytes);
+// Tells FileWatch that the game wrote `size` bytes of its own at `offset` of `name`.
+void WroteOwn(const char* name, size_t offset, const uint8_t* data, size_t size);
 
 // Where a data file named `name` is kept. Not a link: `name` itself. A symbolic link (or a
 // chain of them) is followed only where no one but this user (or root) can change it: the

@@ -1,24 +1,19 @@
-// The five saved-game slots of games.dat: the list screen, saving, checking and loading a slot.
+// The five saved-game slots of games.dat: their names, saving, checking and loading a slot.
 #include "records/savedgames.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "dialog/dialogs.h"
-#include "dialog/keyboard.h"
 #include "draw/sprites.h"
-#include "platform/cp866.h"
 #include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "platform/program_name.h"
 #include "records/datafiles.h"
 #include "records/gameslot.h"
 #include "records/safefiles.h"
-#include "records/scores.h"
-#include "screen/palette.h"
-#include "screen/text.h"
 #include "state/party.h"
 
 namespace vorbalix {
@@ -26,14 +21,6 @@ namespace vorbalix {
 char GameName[kSlots][kSlotNameBytes] = {};
 
 namespace {
-
-constexpr auto kNotSaved = CP866("Игра не записана!");
-constexpr int16_t kListX = 190;
-constexpr int16_t kListY = 50;
-constexpr int16_t kListStep = 12;
-constexpr int16_t kMarkerX1 = 170;
-constexpr int16_t kMarkerX2 = 186;
-constexpr uint8_t kListColor = 15;
 
 // The places every game starts from (den, hero's start) and the state of a new game.
 constexpr Object kStartHero{111, 153, DIR_RIGHT, SPR_HERO_RIGHT, FLIP_NONE, 0};
@@ -113,40 +100,6 @@ SlotFault CheckState(const PartyRecord& s) {
   return known_effect ? SlotFault::kPossible : SlotFault::kEffect;
 }
 
-void ShowSlotNames() {
-  for (int n = 0; n < kSlots; ++n) {
-    char* name = GameName[n];
-    std::memset(name, 0, kSlotNameBytes);
-    if (std::fseek(fGames, long{kSlotBytes} * n, SEEK_SET) == 0) {
-      static_cast<void>(std::fread(name, 1, kSlotNameBytes, fGames));
-    }
-    name[kSlotNameBytes - 1] = 0;  // a name without its terminator stays within its field
-    Print(kListX, static_cast<int16_t>(kListY + kListStep * n), kListColor, kListColor, name);
-  }
-}
-
-void MoveMarker(int n, int16_t dy) {
-  const int16_t top = static_cast<int16_t>(kListY + kListStep * n);
-  MoveSelector(kMarkerX1, top, kMarkerX2, static_cast<int16_t>(top + kListStep), dy);
-}
-
-// The slot chosen with the cursor keys and Enter, or -1 for Esc.
-int ChooseSlot() {
-  int n = 0;
-  for (;;) {
-    const uint16_t key = Get_Key();
-    if (key == KEY_UP && n > 0) {
-      MoveMarker(n--, -kListStep);
-    } else if (key == KEY_DOWN && n < kSlots - 1) {
-      MoveMarker(n++, kListStep);
-    } else if (key == KEY_ESC) {
-      return -1;
-    } else if (key == KEY_ENTER) {
-      return n;
-    }
-  }
-}
-
 }  // namespace
 
 void PackGameSlot(const GameSlot& slot, uint8_t* out503) {
@@ -190,7 +143,7 @@ SlotFault CheckGameSlot(const GameSlot& slot) {
   if (!std::all_of(std::begin(slot.Grid), std::end(slot.Grid), HasSprite)) {
     return SlotFault::kCellCode;
   }
-  const auto in_range = [](int16_t v) { return v >= 0 && v <= 16 * 11; };
+  const auto in_range = [](int16_t v) { return v >= 0 && v <= PortOfRow(kRows - 1); };
   if (!std::all_of(std::begin(slot.Tunnels), std::end(slot.Tunnels), in_range)) {
     return SlotFault::kTunnel;
   }
@@ -198,22 +151,21 @@ SlotFault CheckGameSlot(const GameSlot& slot) {
   return actors != SlotFault::kPossible ? actors : CheckState(slot.State);
 }
 
-uint8_t SelectGame(uint8_t saving) {
-  if (GamesFile != 1 || fGames == nullptr) return 0;
-  if (ReadPCX("list.dat") != PCX_OK) return 0;
-  ShowSlotNames();
-  const int n = ChooseSlot();
-  if (n < 0) return 0;
-  if (saving) {
-    Print(8, 190, kListColor, kListColor, kNamePrompt);
-    InputName(kListX, static_cast<int16_t>(kListY + kListStep * n), GameName[n],
-              kSlotNameBytes - 1);
+void ReadGameNames() {
+  std::string games;
+  if (fGames != nullptr) ReadAgain(fGames, kGamesName, kGamesFileBytes, &games);
+  for (int n = 0; n < kSlots; ++n) {
+    char* name = GameName[n];
+    std::memset(name, 0, kSlotNameBytes);
+    const size_t at = size_t{kSlotBytes} * static_cast<size_t>(n);
+    if (games.size() > at)
+      games.copy(name, std::min<size_t>(kSlotNameBytes, games.size() - at), at);
+    name[kSlotNameBytes - 1] = 0;  // a name without its terminator stays within its field
   }
-  return static_cast<uint8_t>(n + 1);
 }
 
-void SaveGame(int16_t slot) {
-  if (slot < 0 || slot >= kSlots || fGames == nullptr) return;
+bool StoreGame(int16_t slot) {
+  if (slot < 0 || slot >= kSlots || fGames == nullptr) return false;
   // The stored timers are the ticks left; the FreeTime that follows turns them back.
   for (int k = 0; k < kTimerCount; ++k) {
     TimerField(Party, k) = static_cast<uint16_t>(SaveTime[k]);
@@ -229,30 +181,33 @@ void SaveGame(int16_t slot) {
   uint8_t bytes[kSlotBytes];
   PackGameSlot(record, bytes);
   // One save at a time among the games in this directory: the journal's name is shared.
-  const Locked locked = LockFile(fGames, GamesPath());
+  const Locked locked = LockFile(fGames, GamesPath(), kGamesName);
   errno = EWOULDBLOCK;
   const bool saved = locked != Locked::kBusy && WriteSlotJournaled(fGames, slot, bytes);
   const int error = errno;
+  if (saved)
+    WroteOwn(kGamesName, size_t{kSlotBytes} * static_cast<size_t>(slot), bytes, kSlotBytes);
   if (locked == Locked::kYes) UnlockFile(fGames);
   if (!saved) {
     std::fprintf(stderr, "%sthe game could not be saved in slot %d of %s: %s\n",
                  platform::MessagePrefix().c_str(), slot + 1, kGamesName,
                  error == EWOULDBLOCK ? "another program holds its lock" : std::strerror(error));
-    Tell(kNotSaved);
   }
+  return saved;
 }
 
 uint8_t LoadGame(int16_t slot) {
   if (slot < 0 || slot >= kSlots || fGames == nullptr) return 0;
-  uint8_t bytes[kSlotBytes];
   // Never half of a slot another game is saving: a slot that stays locked is not read.
-  const Locked locked = LockFile(fGames, GamesPath());
+  const Locked locked = LockFile(fGames, GamesPath(), kGamesName);
+  std::string games;
+  const size_t at = size_t{kSlotBytes} * static_cast<size_t>(slot);
   const bool read = locked != Locked::kBusy &&
-                    std::fseek(fGames, long{kSlotBytes} * slot, SEEK_SET) == 0 &&
-                    std::fread(bytes, 1, kSlotBytes, fGames) == static_cast<size_t>(kSlotBytes);
+                    ReadAgain(fGames, kGamesName, kGamesFileBytes, &games) &&
+                    games.size() >= at + kSlotBytes;
   if (locked == Locked::kYes) UnlockFile(fGames);
   if (!read) return 0;
-  const GameSlot record = UnpackGameSlot(bytes);
+  const GameSlot record = UnpackGameSlot(reinterpret_cast<const uint8_t*>(games.data()) + at);
   // An impossible record is refused whole: the game in progress stays as it was.
   if (CheckGameSlot(record) != SlotFault::kPossible) return 0;
   std::memcpy(GameName[slot], record.Name, kSlotNameBytes);

@@ -1,9 +1,7 @@
-// The table of the ten best scores, the name editor and the date text.
+// The table of the ten best scores as top.dat holds it: its entries, a new one, writing it.
 #pragma once
 
 #include <cstdint>
-
-#include "platform/cp866.h"
 
 namespace vorbalix {
 
@@ -23,14 +21,13 @@ extern ScoreEntry Best[kBestCount];
 void PackScoreEntry(const ScoreEntry& entry, uint8_t* out24);
 ScoreEntry UnpackScoreEntry(const uint8_t* in24);
 
-void WriteScoreTable();
 // Forgets the entries of Best not yet written (Best has just been read from top.dat).
 void ForgetUnsavedEntries();
-void ShowScoreTable(int16_t row);  // 0-9: ask for that entry's name; 10: only show
-uint16_t InputName(int16_t x, int16_t y, char* text, int16_t max);
-// The line at the foot of the screen while a name is typed (score table, saved games).
-inline constexpr auto kNamePrompt = CP866("Введите имя и нажмите $Enter$");
-void ShowCursor(int16_t x, int16_t y, int16_t position);
-void FormDate(uint8_t day, uint8_t month, uint16_t year, char* text);  // DD/MM/YY
+// Puts a score just made into Best at its place, dated today and not yet named, and keeps it
+// pending until it is written: its row, or -1 when it is not among the best.
+int16_t EnterScore(uint32_t points, uint32_t level);
+// Writes Best to top.dat, with the entry of `row` as it is named now and every entry of this
+// run not yet written; false, with a line on stderr, when it could not (they stay pending).
+bool SaveScoreTable(int16_t row);
 
 }  // namespace vorbalix

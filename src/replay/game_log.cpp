@@ -7,9 +7,9 @@
 #include "platform/cp866.h"
 #include "platform/hashing.h"
 #include "platform/machine.h"
-#include "records/completion.h"
 #include "records/datafiles.h"
 #include "records/scores.h"
+#include "screens/completion.h"
 #include "state/maze.h"
 #include "state/party.h"
 

@@ -123,6 +123,8 @@ Keeper::~Keeper() = default;
 void Keeper::FilesOpened() {
   TakeDataIdentities(shipped_, &start_);
   TakePlayerFiles(&start_);
+  looks_.reset();  // one watch at a time
+  looks_ = std::make_unique<FileLooks>(start_.files);
 }
 
 std::string Keeper::Text(size_t game, const GameFacts& facts) const {
@@ -132,6 +134,7 @@ std::string Keeper::Text(size_t game, const GameFacts& facts) const {
   replay.script.date = machine.options().date;
   replay.script.tick = machine.options().tick;
   replay.script.events = machine.recorded();
+  if (looks_) replay.looks = looks_->looks();
   platform::ScriptEvent end;
   end.at_us = machine.now_us() + 1;  // just after the last thing the game did
   end.kind = platform::EventKind::kEnd;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/file_looks.h"
 #include "replay/game_log.h"
 #include "replay/replay_file.h"
 
@@ -54,7 +55,8 @@ class Keeper {
   Replay start_;  // program, data and files; the script and checks are added at each write
   ShippedData shipped_;
   std::unique_ptr<GameLog> log_;
-  std::string provisional_;  // the completion screen's replay of the game under way
+  std::unique_ptr<FileLooks> looks_;  // from the files' opening on
+  std::string provisional_;           // the completion screen's replay of the game under way
   bool said_ = false;
 };
 

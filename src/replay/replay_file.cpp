@@ -2,12 +2,13 @@
 #include "replay/replay_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <map>
 
 #include "platform/hashing.h"
+#include "platform/parse_int.h"
 #include "platform/virtual_ms.h"
+#include "records/datafiles.h"
 
 namespace vorbalix::replay {
 namespace {
@@ -16,9 +17,9 @@ using platform::ScriptToken;
 
 template <typename T>
 bool Number(std::string_view text, T* value) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && end == text.data() + text.size();
+  const platform::ParsedInt<T> parsed = platform::ParseInt<T>(text);
+  if (parsed) *value = parsed.value;
+  return static_cast<bool>(parsed);
 }
 
 // Virtual ms as scripts write them ("1200", "1200.5"), to microseconds.
@@ -67,6 +68,7 @@ class LineReader {
     if (word == "program") return Program(tokens, error);
     if (word == "data") return Data(tokens, error);
     if (word == "file") return File(tokens, error);
+    if (word == "found" || word == "busy") return Look(tokens, error);
     return Check(tokens, error);
   }
 
@@ -159,6 +161,39 @@ class LineReader {
       file.bytes = *bytes;
     }
     files.push_back(std::move(file));
+    return true;
+  }
+
+  // found NAME N BASE64, busy NAME N.
+  bool Look(const std::vector<ScriptToken>& tokens, std::string* error) {
+    FileLook look;
+    look.busy = tokens[0].text == "busy";
+    const size_t fields = look.busy ? 3 : 4;
+    if (tokens.size() != fields ||
+        std::find(kPlayerFileNames.begin(), kPlayerFileNames.end(), tokens[1].text) ==
+            kPlayerFileNames.end() ||
+        !Number(tokens[2].text, &look.n)) {
+      *error = tokens[0].text + " takes top.dat or games.dat, the look's number" +
+               (look.busy ? "" : " and the bytes in base64");
+      return false;
+    }
+    look.name = tokens[1].text;
+    const auto same = [&](const FileLook& l) {
+      return l.name == look.name && l.busy == look.busy && l.n == look.n;
+    };
+    if (std::any_of(replay_->looks.begin(), replay_->looks.end(), same)) {
+      *error = tokens[0].text + " names the same look of " + look.name + " twice";
+      return false;
+    }
+    if (!look.busy) {
+      const std::optional<std::string> bytes = platform::Base64Decode(tokens[3].text);
+      if (!bytes || bytes->size() > static_cast<size_t>(kGamesFileBytes)) {
+        *error = "the bytes found of " + look.name + " are not base64 of at most a file";
+        return false;
+      }
+      look.bytes = *bytes;
+    }
+    replay_->looks.push_back(std::move(look));
     return true;
   }
 
@@ -333,6 +368,11 @@ std::string WriteReplay(const Replay& replay) {
   for (const PlayerFile& f : replay.files) {
     out += "file " + f.name + " " +
            (f.unusable ? std::string("unusable") : platform::Base64Encode(f.bytes));
+    out += "\n";
+  }
+  for (const FileLook& l : replay.looks) {
+    out += (l.busy ? "busy " : "found ") + l.name + " " + std::to_string(l.n);
+    if (!l.busy) out.append(1, ' ').append(platform::Base64Encode(l.bytes));
     out += "\n";
   }
   // The events but the last end, then the checks, then the end: a reader sees the games' results

@@ -44,6 +44,17 @@ struct PlayerFile {
   std::string bytes;      // what the game took in at start
 };
 
+// What the run found of a player's file after its start that neither the file as it began nor
+// the game's own writes explain: another game in the same directory changed it, or held its lock.
+struct FileLook {
+  std::string name;   // top.dat or games.dat
+  uint64_t n = 0;     // the game's n-th read (found) or lock (busy) of the file since its start
+  bool busy = false;  // the lock was held by another program all the while
+  std::string bytes;  // what the read found (at most the file's usual size)
+
+  bool operator==(const FileLook&) const = default;
+};
+
 // Where a game's check line is taken: at its end, or when it showed the completion screen (a
 // replay kept then, while the game went on).
 enum class CheckPoint : uint8_t { kEnd, kCompletion };
@@ -74,6 +85,7 @@ struct Replay {
   platform::Script script;  // seed, date, tick and the events; shot and crash events dropped
   std::vector<DataIdentity> data;
   std::vector<PlayerFile> files;
+  std::vector<FileLook> looks;  // in the order the run met them
   std::vector<GameFacts> checks;
 
   const DataIdentity* Data(std::string_view name) const;

@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/program_name.h"
 #include "platform/virtual_ms.h"
+#include "replay/file_looks.h"
 #include "replay/game_log.h"
 
 namespace vorbalix::replay {
@@ -158,7 +159,10 @@ void Verifier::Play(const Replay& replay, Verdict* verdict) {
   ResetProgramState();
   platform::InstallMachine(
       std::make_unique<platform::Machine>(make_backend_(), options, replay.script));
-  GameLog log({nullptr, [&](size_t game, const GameFacts& facts) {
+  // What another game did to the files in the run is given back from the files' opening on.
+  std::unique_ptr<FileLooks> looks;
+  GameLog log({[&] { looks = std::make_unique<FileLooks>(replay.looks); },
+               [&](size_t game, const GameFacts& facts) {
                  if (game >= checks.size()) part(game);
                  const GameFacts& expected = checks[game];
                  // A completion screen of a game checked at its end is only a step on the way.

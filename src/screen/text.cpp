@@ -2,7 +2,9 @@
 #include "screen/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -18,16 +20,31 @@ constexpr int kLineStep = 12;
 constexpr uint8_t kNewline = 0x0A;
 constexpr uint8_t kSwapColours = 0x24;  // "$"
 
+// For each row of glyph bits, its eight pixels as bytes in screen order: 0xFF where the bit
+// (0x80 first) is set, else 0.
+constexpr std::array<std::array<uint8_t, 8>, 256> kRowMasks = [] {
+  std::array<std::array<uint8_t, 8>, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int k = 0; k < 8; ++k) masks[bits][k] = (bits & (0x80 >> k)) ? 0xFF : 0;
+  }
+  return masks;
+}();
+
 // One opaque glyph cell: set pixels in the colour, the others in colour 0.
 void DrawGlyph(int x, int y, uint8_t code, uint8_t color) {
   const uint8_t* glyph = Font8x8 + code * 8;
   if (x >= 0 && x + 8 <= kWidth && y >= 0 && y + 8 <= kHeight) {
-    Video = VideoBase + y * kWidth + x;
-    for (int r = 0; r < 8; ++r) {
-      const uint8_t bits = glyph[r];
-      for (int k = 0; k < 8; ++k) *Video++ = (bits & (0x80 >> k)) ? color : 0;
-      Video += kWidth - 8;
+    // A row is its mask and the colour in every byte, written at once: the same in either byte
+    // order, as every byte of the colour word is the same.
+    const uint64_t colour8 = color * uint64_t{0x0101010101010101};
+    uint8_t* out = VideoBase + y * kWidth + x;
+    for (int r = 0; r < 8; ++r, out += kWidth) {
+      uint64_t row = 0;
+      std::memcpy(&row, kRowMasks[glyph[r]].data(), sizeof row);
+      row &= colour8;
+      std::memcpy(out, &row, sizeof row);
     }
+    Video = out;  // the byte cursor ends a line below the cell, as it always did
     return;
   }
   // A cell across a screen edge: only its part on the screen.

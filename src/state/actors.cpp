@@ -1,8 +1,6 @@
 // The actor records Man and Chap, direction arithmetic, and the records' stored form.
 #include "state/actors.h"
 
-#include <array>
-
 #include "platform/little_endian.h"
 
 namespace vorbalix {
@@ -10,38 +8,13 @@ namespace vorbalix {
 Object Man{};
 Object Chap[kMonsters] = {};
 
-namespace {
-
-struct Step {
-  int16_t dx;
-  int16_t dy;
-  uint8_t opposite;
-};
-
-// Indexed by direction: none, up, left, right, down.
-constexpr std::array<Step, 5> kSteps = {{
+constexpr std::array<DirStep, 5> kDirSteps = {{
     {0, 0, DIR_NONE},
     {0, -1, DIR_DOWN},
     {-1, 0, DIR_RIGHT},
     {1, 0, DIR_LEFT},
     {0, 1, DIR_UP},
 }};
-
-// Any value beyond the table moves like DIR_NONE.
-const Step& StepOf(uint8_t dir) {
-  return kSteps[dir < kSteps.size() ? dir : DIR_NONE];
-}
-
-}  // namespace
-
-uint8_t Opposite(uint8_t dir) {
-  return StepOf(dir).opposite;
-}
-
-void Deltas(uint8_t dir, int16_t* dx, int16_t* dy) {
-  *dx = StepOf(dir).dx;
-  *dy = StepOf(dir).dy;
-}
 
 void PackObject(const Object& object, uint8_t* out8) {
   platform::PutLe16(out8, static_cast<uint16_t>(object.Y));

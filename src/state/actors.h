@@ -1,6 +1,7 @@
 // The actor records Man and Chap, the directions, Opposite and Deltas.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace vorbalix {
@@ -26,8 +27,28 @@ constexpr int kObjectBytes = 8;
 extern Object Man;
 extern Object Chap[kMonsters];
 
-uint8_t Opposite(uint8_t dir);
-void Deltas(uint8_t dir, int16_t* dx, int16_t* dy);
+// The step of each direction and its opposite, indexed by direction: none, up, left, right,
+// down. Inline, as every actor's step of every frame asks for them.
+struct DirStep {
+  int16_t dx;
+  int16_t dy;
+  uint8_t opposite;
+};
+extern const std::array<DirStep, 5> kDirSteps;
+
+// Any value beyond the table moves like DIR_NONE.
+inline const DirStep& StepOf(uint8_t dir) {
+  return kDirSteps[dir < kDirSteps.size() ? dir : DIR_NONE];
+}
+
+inline uint8_t Opposite(uint8_t dir) {
+  return StepOf(dir).opposite;
+}
+
+inline void Deltas(uint8_t dir, int16_t* dx, int16_t* dy) {
+  *dx = StepOf(dir).dx;
+  *dy = StepOf(dir).dy;
+}
 
 // The 8-byte stored form: Y, X little-endian, Dir, Sprite, Aux, the spare byte.
 void PackObject(const Object& object, uint8_t* out8);

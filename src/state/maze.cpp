@@ -30,18 +30,11 @@ constexpr std::array<uint8_t, kCells> kBuiltInMaze = {VORBALIX_BUILT_IN_MAZE};
 uint8_t Level[kCells] = {VORBALIX_BUILT_IN_MAZE};
 #undef VORBALIX_BUILT_IN_MAZE
 
-int16_t Ports[6] = {};
-
-namespace {
-
-struct SpriteOf {
-  uint8_t sprite;
-  uint8_t mirror;
-};
+int16_t Ports[2 * kTunnelPairs] = {};
 
 // Codes without an entry of their own are drawn with the sprite of the same number.
-constexpr std::array<SpriteOf, 256> kCellSprites = [] {
-  std::array<SpriteOf, 256> table{};
+constexpr std::array<CellSprite, 256> kCellSprites = [] {
+  std::array<CellSprite, 256> table{};
   for (int code = 0; code < 256; ++code) table[code] = {static_cast<uint8_t>(code), 0};
   table[CELL_DOT] = {1, 0};
   table[CELL_WALL_DOWN_RIGHT] = {3, 0};
@@ -65,52 +58,5 @@ constexpr std::array<SpriteOf, 256> kCellSprites = [] {
   table[CELL_BLOCK] = {0, 0};
   return table;
 }();
-
-bool InGrid(int16_t row, int16_t col) {
-  return row >= 0 && row < kRows && col >= 0 && col < kCols;
-}
-
-}  // namespace
-
-int16_t GetColCoord(uint8_t col) {
-  return static_cast<int16_t>(col * 13 + 10);
-}
-int16_t GetRowCoord(uint8_t row) {
-  return static_cast<int16_t>(row * 11 + 12);
-}
-
-// The offset is taken in 16 bits like the position itself; the division truncates toward zero.
-int16_t GetCol(int16_t x) {
-  return static_cast<int16_t>(static_cast<int16_t>(x - 10) / 13);
-}
-int16_t GetRow(int16_t y) {
-  return static_cast<int16_t>(static_cast<int16_t>(y - 12) / 11);
-}
-
-uint8_t GetObject(int16_t row, int16_t col) {
-  // Positions from a saved game may point anywhere: outside the grid reads as a block.
-  if (!InGrid(row, col)) return CELL_BLOCK;
-  return Level[row * kCols + col];
-}
-
-uint8_t GetKnot(int16_t row, int16_t col) {
-  if (!InGrid(row, col)) return KNOT_WALL;
-  const uint8_t code = GetObject(row, col);
-  if (code == CELL_DOT || code == CELL_EMPTY) return KNOT_FREE;
-  if (code == CELL_PILL) return KNOT_ITEM;
-  if (code == CELL_TUNNEL) return KNOT_TUNNEL;
-  if (code >= CELL_FRUIT_FIRST && code <= CELL_RELEASE) return KNOT_ITEM;
-  return KNOT_WALL;
-}
-
-uint8_t TestKnot(uint8_t row, uint8_t col) {
-  const uint8_t knot = GetKnot(row, col);
-  return knot == KNOT_FREE || knot == KNOT_ITEM ? 1 : 0;
-}
-
-uint8_t GetIndex(uint8_t code, uint8_t* mirror) {
-  *mirror = kCellSprites[code].mirror;
-  return kCellSprites[code].sprite;
-}
 
 }  // namespace vorbalix

@@ -7,10 +7,6 @@
 
 namespace vorbalix {
 
-uint16_t Clock() {
-  return platform::Ticks();
-}
-
 int16_t TicksPerSecond() {
   return static_cast<int16_t>(Party.Tempo > 0 ? Party.Tempo : 1);
 }
@@ -19,10 +15,6 @@ uint16_t InitDelay(int16_t seconds) {
   // All sums wrap at 16 bits, like the clock itself.
   const int ticks = seconds * TicksPerSecond() + seconds / 10;
   return static_cast<uint16_t>(Clock() + ticks);
-}
-
-int16_t CountDelay(int16_t deadline) {
-  return static_cast<int16_t>(static_cast<uint16_t>(Clock() - static_cast<uint16_t>(deadline)));
 }
 
 void FixTime() {

@@ -3,13 +3,20 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace vorbalix {
 
-uint16_t Clock();                      // the low 16 bits of the tick count
-uint16_t InitDelay(int16_t seconds);   // clock + seconds x Tempo + seconds / 10
-int16_t CountDelay(int16_t deadline);  // clock - deadline, signed 16-bit
-void FixTime();                        // remaining ticks of the five timers into SaveTime
-void FreeTime();                       // deadlines again from SaveTime
+// The frame's steps test their timers several times a frame: the clock and the count inline.
+inline uint16_t Clock() {  // the low 16 bits of the tick count
+  return platform::Ticks();
+}
+inline int16_t CountDelay(int16_t deadline) {  // clock - deadline, signed 16-bit
+  return static_cast<int16_t>(static_cast<uint16_t>(Clock() - static_cast<uint16_t>(deadline)));
+}
+uint16_t InitDelay(int16_t seconds);  // clock + seconds x Tempo + seconds / 10
+void FixTime();                       // remaining ticks of the five timers into SaveTime
+void FreeTime();                      // deadlines again from SaveTime
 
 // Ticks per game second: Tempo, or 1 when a damaged record holds a Tempo that is not positive,
 // so no count-down divides by zero.

@@ -34,10 +34,10 @@ TEST(Options, EveryOptionIsParsed) {
   EXPECT_EQ(o.dir, "game dir");
   EXPECT_TRUE(o.fullscreen);
   EXPECT_EQ(o.scale, 5);
-  EXPECT_EQ(o.aspect, "1:1");
-  EXPECT_EQ(o.filter, "nearest");
+  EXPECT_EQ(o.aspect, Aspect::k1x1);
+  EXPECT_EQ(o.filter, Filter::kNearest);
   EXPECT_EQ(o.volume, 0);
-  EXPECT_EQ(o.speaker, "raw");
+  EXPECT_EQ(o.speaker, Speaker::kRaw);
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.script, "s.txt");
   EXPECT_EQ(o.record, "r.txt");
@@ -60,10 +60,10 @@ TEST(Options, DefaultsWithoutOptions) {
   EXPECT_FALSE(o.dir.has_value());
   EXPECT_FALSE(o.headless);
   EXPECT_EQ(o.scale, 0);
-  EXPECT_EQ(o.aspect, "4:3");
-  EXPECT_EQ(o.filter, "sharp");
+  EXPECT_EQ(o.aspect, Aspect::k4x3);
+  EXPECT_EQ(o.filter, Filter::kSharp);
   EXPECT_EQ(o.volume, 100);
-  EXPECT_EQ(o.speaker, "filtered");
+  EXPECT_EQ(o.speaker, Speaker::kFiltered);
   EXPECT_FALSE(o.seed || o.date || o.tick || o.max_ms);
   ASSERT_EQ(Parse({"--seed=7", "--volume=55"}, &o).what, Parsed::kRun);
   EXPECT_EQ(o.seed, 7u);
@@ -84,7 +84,7 @@ TEST(Options, BadOptionsAreRefusedWithAMessage) {
       {{"--volume", "-1"}, "'-1'"},
       {{"--aspect", "16:9"}, "'16:9' is not 4:3 or 1:1"},
       {{"--filter", "linear"}, "'linear' is not sharp or nearest"},
-      {{"--speaker", "loud"}, "'loud' is not raw or filtered"},
+      {{"--speaker", "loud"}, "'loud' is not filtered or raw"},
       {{"--seed", "-1"}, "'-1'"},
       {{"--seed", "4294967296"}, "'4294967296'"},
       {{"--seed", "010x"}, "'010x'"},
@@ -110,7 +110,7 @@ TEST(Options, HelpListsEveryOptionAndVersionNamesTheProgram) {
     ASSERT_EQ(help.what, Parsed::kExit);
     for (const char* option :
          {"--dir DIR", "--fullscreen", "--scale N", "--aspect 4:3|1:1", "--filter sharp|nearest",
-          "--volume 0..100", "--speaker raw|filtered", "--headless", "--script FILE",
+          "--volume 0..100", "--speaker filtered|raw", "--headless", "--script FILE",
           "--record FILE", "--seed N", "--date YYYY-MM-DD", "--tick N", "--screenshot FILE",
           "--sound-log FILE", "--wav FILE", "--max-ms N", "--version", "key SSCC"}) {
       EXPECT_NE(help.text.find(option), std::string::npos) << option;

@@ -60,11 +60,11 @@ TEST(Settings, DefaultFileNamesEverySettingWithACommentAndReadsBackAsTheDefaults
   }
   Options changed = Parsed({});
   changed.scale = 7;
-  changed.aspect = "1:1";
-  changed.filter = "nearest";
+  changed.aspect = Aspect::k1x1;
+  changed.filter = Filter::kNearest;
   changed.fullscreen = true;
   changed.volume = 3;
-  changed.speaker = "raw";
+  changed.speaker = Speaker::kRaw;
   changed.window_width = 5;
   changed.window_height = 5;
   changed.pause_when_away = false;
@@ -91,11 +91,11 @@ TEST(Settings, EverySettingIsRead) {
                     &o)
                   .empty());
   EXPECT_EQ(o.scale, 3);
-  EXPECT_EQ(o.aspect, "1:1");
-  EXPECT_EQ(o.filter, "nearest");
+  EXPECT_EQ(o.aspect, Aspect::k1x1);
+  EXPECT_EQ(o.filter, Filter::kNearest);
   EXPECT_TRUE(o.fullscreen);
   EXPECT_EQ(o.volume, 40);
-  EXPECT_EQ(o.speaker, "raw");
+  EXPECT_EQ(o.speaker, Speaker::kRaw);
   EXPECT_FALSE(o.pause_when_away);
   EXPECT_FALSE(o.gamepad);
   EXPECT_EQ(o.window_width, 1000);
@@ -129,12 +129,12 @@ TEST(Settings, BadLinesAreToldWithFileAndLineAndSkipped) {
   };
   EXPECT_EQ(problems, expected);
   // The good lines around them still count; the bad ones leave the defaults.
-  EXPECT_EQ(o.aspect, "1:1");
+  EXPECT_EQ(o.aspect, Aspect::k1x1);
   EXPECT_FALSE(o.gamepad);
   EXPECT_EQ(o.volume, 100);
   EXPECT_FALSE(o.fullscreen);
   EXPECT_EQ(o.scale, 0);
-  EXPECT_EQ(o.speaker, "filtered");
+  EXPECT_EQ(o.speaker, Speaker::kFiltered);
 }
 
 TEST(Settings, CommandLineOverridesTheFile) {
@@ -145,11 +145,11 @@ TEST(Settings, CommandLineOverridesTheFile) {
   EXPECT_TRUE(Apply(file, &o).empty());
   EXPECT_EQ(o.scale, 2);
   EXPECT_EQ(o.volume, 70);
-  EXPECT_EQ(o.aspect, "4:3");
+  EXPECT_EQ(o.aspect, Aspect::k4x3);
   EXPECT_EQ(o.window_width, 0) << "--scale chooses the window's size";
   EXPECT_TRUE(o.fullscreen);
-  EXPECT_EQ(o.speaker, "raw");
-  EXPECT_EQ(o.filter, "nearest");
+  EXPECT_EQ(o.speaker, Speaker::kRaw);
+  EXPECT_EQ(o.filter, Filter::kNearest);
 
   Options full = Parsed({"--fullscreen"});
   EXPECT_TRUE(Apply("fullscreen = no\n", &full).empty());

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "levels/levelfile.h"
+#include "mazesrc/levelfile.h"
 #include "state/maze.h"
 
 namespace {
@@ -69,15 +69,16 @@ class LevelTool : public ::testing::Test {
 TEST_F(LevelTool, ShippedMazesPassEveryCheck) {
   const ToolRun run = Tool("check " + kShipped);
   EXPECT_EQ(run.status, 0) << run.output;
-  ASSERT_EQ(shipped_.size() % levels::kRecordBytes, 0u);
-  const size_t count = shipped_.size() / levels::kRecordBytes;
+  ASSERT_EQ(shipped_.size() % mazesrc::kRecordBytes, 0u);
+  const size_t count = shipped_.size() / mazesrc::kRecordBytes;
   EXPECT_GE(count, 20u);
   size_t with_tunnels = 0, joining_rows = 0;
   for (size_t n = 0; n < count; ++n) {
-    levels::Record record;
-    std::copy_n(shipped_.begin() + n * levels::kRecordBytes, levels::kRecordBytes, record.begin());
-    const levels::Maze maze = levels::UnpackRecord(record);
-    EXPECT_TRUE(levels::CheckMaze(maze).empty()) << "maze " << n + 1;
+    mazesrc::Record record;
+    std::copy_n(shipped_.begin() + n * mazesrc::kRecordBytes, mazesrc::kRecordBytes,
+                record.begin());
+    const mazesrc::Maze maze = mazesrc::UnpackRecord(record);
+    EXPECT_TRUE(mazesrc::CheckMaze(maze).empty()) << "maze " << n + 1;
     with_tunnels += maze.ports[0] != 0;
     for (int pair = 0; pair < 3; ++pair) {
       joining_rows += maze.ports[2 * pair] != maze.ports[2 * pair + 1];
@@ -88,7 +89,7 @@ TEST_F(LevelTool, ShippedMazesPassEveryCheck) {
 }
 
 // Steps from `from` to every passage cell, walking (no tunnels); -1 where it cannot be reached.
-std::vector<int> Steps(const levels::Maze& maze, int from) {
+std::vector<int> Steps(const mazesrc::Maze& maze, int from) {
   auto open = [&](int cell) {
     const uint8_t code = maze.cells[cell];
     return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
@@ -112,9 +113,9 @@ std::vector<int> Steps(const levels::Maze& maze, int from) {
 // The first maze is where a new player learns: no dead end to be caught in, and a long way for
 // the monsters from the den door to the hero's start.
 TEST_F(LevelTool, FirstMazeIsGentle) {
-  levels::Record record;
-  std::copy_n(shipped_.begin(), levels::kRecordBytes, record.begin());
-  const levels::Maze maze = levels::UnpackRecord(record);
+  mazesrc::Record record;
+  std::copy_n(shipped_.begin(), mazesrc::kRecordBytes, record.begin());
+  const mazesrc::Maze maze = mazesrc::UnpackRecord(record);
   const int above_door = (kDenDoorRow - 1) * kCols + 11;
   EXPECT_GE(Steps(maze, above_door)[kStartCell], 30);
   const std::vector<int> from_start = Steps(maze, kStartCell);
@@ -200,9 +201,9 @@ class BrokenLevels : public LevelTool, public ::testing::WithParamInterface<Brea
 TEST_P(BrokenLevels, CheckNamesMazeCellAndRule) {
   const Breakage& b = GetParam();
   std::string bytes = shipped_;
-  std::string record = bytes.substr((b.maze - 1) * levels::kRecordBytes, levels::kRecordBytes);
+  std::string record = bytes.substr((b.maze - 1) * mazesrc::kRecordBytes, mazesrc::kRecordBytes);
   b.damage(record);
-  bytes.replace((b.maze - 1) * levels::kRecordBytes, levels::kRecordBytes, record);
+  bytes.replace((b.maze - 1) * mazesrc::kRecordBytes, mazesrc::kRecordBytes, record);
   WriteBytes(Path("levels.dat"), bytes);
   const ToolRun run = Tool("check " + Path("levels.dat"));
   EXPECT_NE(run.status, 0);
@@ -229,7 +230,7 @@ TEST_F(LevelTool, UnpackThenPackGivesTheSameFile) {
   std::vector<std::string> sources;
   for (const auto& entry : fs::directory_iterator(dir_ / "src")) sources.push_back(entry.path());
   std::sort(sources.begin(), sources.end());
-  ASSERT_EQ(sources.size(), shipped_.size() / levels::kRecordBytes);
+  ASSERT_EQ(sources.size(), shipped_.size() / mazesrc::kRecordBytes);
   std::string args;
   for (const auto& s : sources) args += s + " ";
   const ToolRun run = Tool("pack " + args + "-o " + Path("again.dat"));
@@ -288,7 +289,7 @@ TEST_F(LevelTool, PackChoosesWallPiecesFromTheShape) {
                              {0b1101, CELL_WALL_TEE_RIGHT},
                              {0b1011, CELL_WALL_TEE_LEFT},
                              {0b1111, CELL_WALL_CROSS}};
-  for (const auto& t : tees) EXPECT_EQ(levels::PieceFor(t[0]), t[1]);
+  for (const auto& t : tees) EXPECT_EQ(mazesrc::PieceFor(t[0]), t[1]);
 }
 
 // A wall that comes down onto a den side place and turns along the den's top would need a
@@ -464,11 +465,11 @@ TEST_F(LevelTool, UnpackKeepsTitlesAndNamesWhereTheSourcesAreAtHand) {
               ReadBytes(entry.path().string()))
         << entry.path().filename();
   }
-  EXPECT_EQ(count, shipped_.size() / levels::kRecordBytes);
+  EXPECT_EQ(count, shipped_.size() / mazesrc::kRecordBytes);
   // A maze changed since has no source: it is maze N. The sources in the output directory
   // count too, so unpacking over them keeps the titles of those that did not change.
   std::string bytes = shipped_;
-  bytes[2 * levels::kRecordBytes + 1 * kCols + 1] = static_cast<char>(CELL_EMPTY);
+  bytes[2 * mazesrc::kRecordBytes + 1 * kCols + 1] = static_cast<char>(CELL_EMPTY);
   WriteBytes(Path("changed.dat"), bytes);
   run = Tool("unpack " + Path("changed.dat") + " -o " + Path("again") + " --force");
   ASSERT_EQ(run.status, 0) << run.output;

@@ -2,7 +2,9 @@
 // places where the program draws on the pictures or slides their markers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -33,6 +35,33 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 int Word(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8;
+}
+
+// The tool's numbers are whole and in range, or the call is a usage error: never a crash (a
+// maze number that is no number) nor a number taken from its first digits ("64x" as 64).
+TEST(PictureTool, NumbersThatAreNotWholeOrInRangeAreUsageErrors) {
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / "picture-tool.png";
+  const std::string levels = kData + "levels.dat", colors = kData + "colors.dat";
+  const std::string calls[] = {
+      "icon " + out.string() + " 64x",
+      "icon " + out.string() + " 15",
+      "icon " + out.string() + " 513",
+      "maze " + levels + " " + colors + " x " + out.string(),
+      "maze " + levels + " " + colors + " 0 " + out.string(),
+  };
+  for (const std::string& call : calls) {
+    std::filesystem::remove(out);
+    const std::string command = std::string(VORBALIX_PICTURES_TOOL) + " " + call + " 2>&1";
+    FILE* const pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << call << "\n" << output;
+    EXPECT_NE(output.find("usage:"), std::string::npos) << call << "\n" << output;
+    EXPECT_FALSE(std::filesystem::exists(out)) << call;
+  }
 }
 
 class Pictures : public HeadlessTest {

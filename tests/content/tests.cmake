@@ -2,7 +2,8 @@
 vorbalix_tests(content vorbalix_leveltool vorbalix_picturetool vorbalix_game vorbalix_dialog
                vorbalix_screen)
 if(TARGET test_content)
-  add_dependencies(test_content vorbalix-levels vorbalix_data)
+  add_dependencies(test_content vorbalix-levels vorbalix-pictures vorbalix_data)
   target_compile_definitions(test_content PRIVATE
-    VORBALIX_LEVELS_TOOL="$<TARGET_FILE:vorbalix-levels>")
+    VORBALIX_LEVELS_TOOL="$<TARGET_FILE:vorbalix-levels>"
+    VORBALIX_PICTURES_TOOL="$<TARGET_FILE:vorbalix-pictures>")
 endif()

@@ -17,7 +17,7 @@ namespace vorbalix::testing {
 namespace {
 
 using editor::Document;
-using levels::Maze;
+using mazesrc::Maze;
 using Files = std::map<std::string, std::string>;
 
 const fs::path kData = fs::path(VORBALIX_BINARY_DIR) / "data";
@@ -167,7 +167,7 @@ TEST_F(EditorTest, KilledAtAnyStepOfTheFirstOpenTheNextOpenHasEveryMaze) {
   const int steps = StepsOf(open);
   const Document whole = Open(work);
   const Files made = Snapshot(work);
-  ASSERT_EQ(whole.mazes.size() * levels::kRecordBytes, ReadFile(kData / "levels.dat").size());
+  ASSERT_EQ(whole.mazes.size() * mazesrc::kRecordBytes, ReadFile(kData / "levels.dat").size());
   ASSERT_GE(steps, 3 * static_cast<int>(whole.mazes.size()));
 
   for (int step = 1; step <= steps; ++step) {
@@ -318,9 +318,9 @@ TEST_F(EditorTest, ALinkedOrNewlineNamedSourceIsDroppedOnRename) {
   const fs::path mazes = dir_ / "mazes";
   fs::create_directories(mazes);
   std::string one, two;
-  std::vector<levels::Problem> problems;
-  ASSERT_TRUE(levels::FormatSource(Titled("One", 3), &one, &problems));
-  ASSERT_TRUE(levels::FormatSource(Titled("Two", 4), &two, &problems));
+  std::vector<mazesrc::Problem> problems;
+  ASSERT_TRUE(mazesrc::FormatSource(Titled("One", 3), &one, &problems));
+  ASSERT_TRUE(mazesrc::FormatSource(Titled("Two", 4), &two, &problems));
   WriteFile(dir_ / "kept.txt", one);
   fs::create_symlink(dir_ / "kept.txt", mazes / "01-one.txt");
   WriteFile(mazes / "02-two\nlines.txt", two);
@@ -347,7 +347,7 @@ TEST_F(EditorTest, LitterOfAnInterruptedOpenIsCleaned) {
   }
   WriteFile(mazes / "plan.tmp", "kept");
   const Document doc = Open(dir_);
-  EXPECT_EQ(doc.mazes.size() * levels::kRecordBytes, ReadFile(dir_ / "levels.dat").size());
+  EXPECT_EQ(doc.mazes.size() * mazesrc::kRecordBytes, ReadFile(dir_ / "levels.dat").size());
   Files now = Snapshot(mazes);
   EXPECT_EQ(now.size(), doc.mazes.size() + 1) << Names(now);
   EXPECT_EQ(now["plan.tmp"], "kept");

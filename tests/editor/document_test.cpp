@@ -9,7 +9,7 @@ namespace vorbalix::testing {
 namespace {
 
 using editor::Document;
-using levels::Maze;
+using mazesrc::Maze;
 
 const fs::path kData = fs::path(VORBALIX_BINARY_DIR) / "data";
 
@@ -36,7 +36,7 @@ TEST_F(EditorTest, FirstUseMakesTheFolderFromLevelsDatWithTheTitles) {
       editor::OpenDocument(dir_ / "mazes", kData / "levels.dat", {kData / "mazes"}, &notes);
   EXPECT_TRUE(notes.empty());
   const std::string shipped = ReadFile(kData / "levels.dat");
-  ASSERT_EQ(doc.mazes.size() * levels::kRecordBytes, shipped.size());
+  ASSERT_EQ(doc.mazes.size() * mazesrc::kRecordBytes, shipped.size());
   EXPECT_EQ(Packed(doc.mazes), shipped);
   EXPECT_EQ(doc.mazes[0].title, "Первые шаги");
   EXPECT_EQ(doc.files.size(), doc.mazes.size());
@@ -45,7 +45,7 @@ TEST_F(EditorTest, FirstUseMakesTheFolderFromLevelsDatWithTheTitles) {
   const Document again = editor::OpenDocument(dir_ / "mazes", kData / "levels.dat", {}, &notes);
   EXPECT_EQ(again.mazes, doc.mazes);
   // Without known sources the mazes get numbered titles; a trailing piece is named and left out.
-  WriteFile(dir_ / "odd.dat", shipped.substr(0, 2 * levels::kRecordBytes + 5));
+  WriteFile(dir_ / "odd.dat", shipped.substr(0, 2 * mazesrc::kRecordBytes + 5));
   const std::vector<Maze> two = editor::ReadLevelFile(dir_ / "odd.dat", {}, &notes);
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[1].title, "Maze 2");
@@ -83,7 +83,7 @@ TEST_F(EditorTest, SaveWritesSourcesLevelsDatAndKeepsTheOldOne) {
   EXPECT_EQ(read.mazes, doc.mazes);
   EXPECT_EQ(read.mazes[2].title, "Два");
   // The packed file passes every check.
-  for (const Maze& m : read.mazes) EXPECT_TRUE(levels::CheckMaze(m).empty());
+  for (const Maze& m : read.mazes) EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
 }
 
 // A source the packer refuses for one cell (here a solid block of walls, which the editor lets

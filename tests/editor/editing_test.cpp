@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
+
+#include "editor/problems.h"
+#include "platform/cp866.h"
 
 namespace vorbalix::editor {
 namespace {
 
-using levels::Maze;
+using mazesrc::Maze;
 
 uint8_t At(const Maze& m, int row, int col) {
   return m.cells[row * kCols + col];
@@ -17,7 +23,7 @@ uint8_t At(const Maze& m, int row, int col) {
 
 TEST(Editing, BlankFrameIsPlayable) {
   const Maze blank = BlankMaze();
-  EXPECT_TRUE(levels::CheckMaze(blank).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(blank).empty());
   EXPECT_EQ(At(blank, 0, 0), CELL_WALL_DOWN_RIGHT);
   EXPECT_EQ(At(blank, 6, 11), CELL_BLOCK);
   EXPECT_EQ(At(blank, 5, 11), CELL_DOT);
@@ -33,11 +39,11 @@ TEST(Editing, WallPiecesFollowTheNeighboursAsYouDraw) {
   EXPECT_EQ(At(m, 3, 4), CELL_WALL_TEE_DOWN);
   EXPECT_EQ(At(m, 4, 4), CELL_WALL_STUB_UP);
   EXPECT_FALSE(Paint(&m, Tool::kWall, 4, 4, false));  // a wall already
-  EXPECT_TRUE(levels::CheckMaze(m).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
   // Taken away again, the pieces beside it lose their join.
   EXPECT_TRUE(Paint(&m, Tool::kDot, 4, 4, false));
   EXPECT_EQ(At(m, 3, 4), CELL_WALL_HORIZ);
-  EXPECT_TRUE(levels::CheckMaze(m).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
   // A wall through the outer ring joins it.
   EXPECT_TRUE(Paint(&m, Tool::kWall, 1, 8, false));
   EXPECT_EQ(At(m, 0, 8), CELL_WALL_TEE_DOWN);
@@ -72,7 +78,7 @@ TEST(Editing, MirrorPaintsBothHalves) {
   EXPECT_EQ(At(m, 7, 22), CELL_TUNNEL);
   EXPECT_EQ(m.ports[0], 77);
   EXPECT_EQ(m.ports[1], 77);
-  EXPECT_TRUE(levels::CheckMaze(m).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
 }
 
 TEST(Editing, TunnelMouthsLieInTheBorderColumnsAndPairTopToBottom) {
@@ -89,13 +95,13 @@ TEST(Editing, TunnelMouthsLieInTheBorderColumnsAndPairTopToBottom) {
   EXPECT_TRUE(Paint(&m, Tool::kTunnel, 8, 0, false));
   EXPECT_TRUE(Paint(&m, Tool::kTunnel, 3, 22, false));
   EXPECT_EQ(m.ports, (std::array<int16_t, 6>{33, 88, 88, 33, 0, 0}));
-  EXPECT_TRUE(levels::CheckMaze(m).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
   // The crossing pair stays when the other one loses a mouth.
   EXPECT_TRUE(Paint(&m, Tool::kWall, 3, 0, false));
   EXPECT_EQ(m.ports, (std::array<int16_t, 6>{88, 33, 0, 0, 0, 0}));
   EXPECT_EQ(At(m, 3, 0), CELL_WALL_VERT);
-  ASSERT_EQ(levels::CheckMaze(m).size(), 1u);
-  EXPECT_EQ(levels::CheckMaze(m)[0].rule, levels::Rule::kTunnel);  // (8, 22) has no pair
+  ASSERT_EQ(mazesrc::CheckMaze(m).size(), 1u);
+  EXPECT_EQ(mazesrc::CheckMaze(m)[0].rule, mazesrc::Rule::kTunnel);  // (8, 22) has no pair
 }
 
 TEST(Editing, FillClosesAnAreaAndOpensItAgain) {
@@ -109,11 +115,53 @@ TEST(Editing, FillClosesAnAreaAndOpensItAgain) {
     EXPECT_EQ(At(m, row, col), CELL_BLOCK);
   }
   EXPECT_EQ(At(m, 1, 4), CELL_DOT);
-  EXPECT_TRUE(levels::CheckMaze(m).empty());
+  EXPECT_TRUE(mazesrc::CheckMaze(m).empty());
   EXPECT_TRUE(Paint(&m, Tool::kFill, 2, 2, false));
   EXPECT_EQ(At(m, 1, 1), CELL_DOT);
   EXPECT_EQ(At(m, 6, 11), CELL_BLOCK);                // the door is not part of any area
   EXPECT_FALSE(Paint(&m, Tool::kFill, 0, 5, false));  // walls are not filled
+}
+
+// Each broken rule of a blank maze is named by the rule the checker says it broke, never guessed
+// again from the cells (a flipped piece beside the den was once named as the hero's start).
+TEST(Problems, EachBrokenRuleHasItsOwnName) {
+  struct Case {
+    const char* what;
+    std::function<void(Maze*)> breaks;
+    std::string name;  // CP866
+  };
+  const auto set = [](int row, int col, uint8_t code) {
+    return [=](Maze* m) { m->cells[Index(row, col)] = code; };
+  };
+  const Case cases[] = {
+      {"an unknown code", set(3, 3, 200), CP866("неизвестный код клетки").c_str()},
+      {"a tunnel inside", set(3, 3, CELL_TUNNEL), CP866("туннель не у края").c_str()},
+      {"a hole in the ring", set(0, 5, CELL_EMPTY), CP866("дыра во внешней стене").c_str()},
+      {"a den cell open", set(kDenRow, 11, CELL_EMPTY), CP866("логово испорчено").c_str()},
+      {"the den door open", set(kDenDoorRow, 11, CELL_EMPTY),
+       CP866("дверь логова испорчена").c_str()},
+      {"the way out shut", set(kDenDoorRow - 1, 11, CELL_BLOCK),
+       CP866("выход из логова закрыт").c_str()},
+      {"the start a block", set(kStartRow, kStartCol, CELL_BLOCK),
+       CP866("старт героя не проход").c_str()},
+      {"a flipped piece by the den",
+       [](Maze* m) {
+         m->cells[Index(kDenRow + 1, 10)] = CELL_WALL_STUB_DOWN;
+         m->cells[Index(kDenRow + 2, 10)] = CELL_WALL_STUB_UP;
+       },
+       CP866("стена логова перевернута").c_str()},
+      {"a tunnel word of no row", [](Maze* m) { m->ports = {5, 0, 0, 0, 0, 0}; },
+       CP866("неверная пара туннеля").c_str()},
+  };
+  for (const Case& c : cases) {
+    Maze m = BlankMaze();
+    c.breaks(&m);
+    const std::vector<mazesrc::Problem> problems = mazesrc::CheckMaze(m);
+    ASSERT_FALSE(problems.empty()) << c.what;
+    const bool named = std::any_of(problems.begin(), problems.end(),
+                                   [&](const auto& p) { return RussianProblem(m, p) == c.name; });
+    EXPECT_TRUE(named) << c.what << ": " << RussianProblem(m, problems.front());
+  }
 }
 
 }  // namespace

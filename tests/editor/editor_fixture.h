@@ -14,7 +14,7 @@
 #include "editor/editor.h"
 #include "game/program_state.h"
 #include "headless_test.h"
-#include "levels/levelfile.h"
+#include "mazesrc/levelfile.h"
 #include "screen/text.h"
 #include "state/maze.h"
 
@@ -42,10 +42,10 @@ class EditorTest : public HeadlessTest {
   static void WriteFile(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
   }
-  static std::string Packed(const std::vector<levels::Maze>& mazes) {
+  static std::string Packed(const std::vector<mazesrc::Maze>& mazes) {
     std::string bytes;
-    for (const levels::Maze& m : mazes) {
-      const levels::Record r = levels::PackRecord(m);
+    for (const mazesrc::Maze& m : mazes) {
+      const mazesrc::Record r = mazesrc::PackRecord(m);
       bytes.append(r.begin(), r.end());
     }
     return bytes;

@@ -12,7 +12,7 @@ namespace {
 
 using editor::Paint;
 using editor::Tool;
-using levels::Maze;
+using mazesrc::Maze;
 
 std::string Cp866(std::string_view utf8) {
   std::string out;
@@ -112,7 +112,7 @@ TEST_P(Marks, BrokenRuleIsMarkedAndNamed) {
   const Breakage& b = GetParam();
   Maze maze = editor::BlankMaze();
   b.damage(maze);
-  const std::vector<levels::Problem> problems = editor::CheckForEditor(maze);
+  const std::vector<mazesrc::Problem> problems = editor::CheckForEditor(maze);
   ASSERT_FALSE(problems.empty());
   WriteFile(dir_ / "levels.dat", Packed({maze}));
   RunEditorScript("@10 1\n");  // a key: the hint of F1 gives way
@@ -158,10 +158,10 @@ TEST_F(EditorTest, AFastStrokePaintsEveryCellOnTheWay) {
     EXPECT_EQ(lines[1 + 11 + k][13 + k], '#') << k;
   }
   Maze saved;
-  std::vector<levels::Problem> problems;
+  std::vector<mazesrc::Problem> problems;
   std::ifstream again(dir_ / "mazes" / "01-maze-1.txt");
-  ASSERT_TRUE(levels::ParseSource({std::istreambuf_iterator<char>(again), {}}, &saved, &problems));
-  EXPECT_TRUE(levels::CheckMaze(saved).empty());
+  ASSERT_TRUE(mazesrc::ParseSource({std::istreambuf_iterator<char>(again), {}}, &saved, &problems));
+  EXPECT_TRUE(mazesrc::CheckMaze(saved).empty());
 }
 
 // Going to another maze shows its title even when the maze has problems to name.

@@ -13,7 +13,7 @@
 namespace vorbalix::testing {
 namespace {
 
-using levels::Maze;
+using mazesrc::Maze;
 
 std::vector<Maze> SomeMazes() {
   Maze odd = editor::BlankMaze();
@@ -98,10 +98,10 @@ TEST_F(EditorTest, AKilledEditorOffersItsWorkBack) {
   // The next start offers the work back; taken and saved, both walls are in levels.dat.
   ASSERT_EQ(RunEditorIn(dir_, "@200 Enter\n+100 F2\n+100 Esc\n"), 0) << ReadFile(dir_ / "err.txt");
   const std::string saved = ReadFile(dir_ / "levels.dat");
-  ASSERT_EQ(saved.size(), 2u * levels::kRecordBytes);
-  EXPECT_TRUE(levels::IsWallPiece(static_cast<uint8_t>(saved[1 * kCols + 2])));
+  ASSERT_EQ(saved.size(), 2u * mazesrc::kRecordBytes);
+  EXPECT_TRUE(mazesrc::IsWallPiece(static_cast<uint8_t>(saved[1 * kCols + 2])));
   EXPECT_TRUE(
-      levels::IsWallPiece(static_cast<uint8_t>(saved[levels::kRecordBytes + 1 * kCols + 4])));
+      mazesrc::IsWallPiece(static_cast<uint8_t>(saved[mazesrc::kRecordBytes + 1 * kCols + 4])));
   EXPECT_FALSE(fs::exists(editor::RecoveryFile(dir_ / "mazes")));
 }
 

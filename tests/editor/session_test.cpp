@@ -94,7 +94,7 @@ std::string SessionScript() {
 }
 
 uint8_t At(const std::string& levels, int maze, int row, int col) {
-  return static_cast<uint8_t>(levels[maze * levels::kRecordBytes + row * kCols + col]);
+  return static_cast<uint8_t>(levels[maze * mazesrc::kRecordBytes + row * kCols + col]);
 }
 
 TEST_F(Session, BuildBreakMendUndoPlaySaveThenPlayInTheGame) {
@@ -124,11 +124,11 @@ TEST_F(Session, BuildBreakMendUndoPlaySaveThenPlayInTheGame) {
   EXPECT_TRUE(ShowsText(88, 2, 10, CP866("сохранено: 23")));
 
   const std::string saved = ReadFile(dir_ / "levels.dat");
-  ASSERT_EQ(saved.size(), shipped.size() + levels::kRecordBytes);
+  ASSERT_EQ(saved.size(), shipped.size() + mazesrc::kRecordBytes);
   EXPECT_EQ(ReadFile(dir_ / "levels.dat.bak"), shipped);
-  EXPECT_EQ(saved.substr(levels::kRecordBytes), shipped);  // the old mazes follow the new one
-  for (int col = 2; col <= 8; ++col) EXPECT_TRUE(levels::IsWallPiece(At(saved, 0, 3, col)));
-  for (int col = 3; col <= 7; ++col) EXPECT_TRUE(levels::IsWallPiece(At(saved, 0, 12, col)));
+  EXPECT_EQ(saved.substr(mazesrc::kRecordBytes), shipped);  // the old mazes follow the new one
+  for (int col = 2; col <= 8; ++col) EXPECT_TRUE(mazesrc::IsWallPiece(At(saved, 0, 3, col)));
+  for (int col = 3; col <= 7; ++col) EXPECT_TRUE(mazesrc::IsWallPiece(At(saved, 0, 12, col)));
   EXPECT_EQ(At(saved, 0, 1, 1), CELL_PILL);
   EXPECT_EQ(At(saved, 0, 5, 11), CELL_EMPTY);
   const std::string source = ReadFile(dir_ / "mazes" / "01-moy-pervyy.txt");
@@ -253,7 +253,7 @@ TEST_F(Session, AFolderWithoutAReadableMazeOpensAndASaveKeepsItsFiles) {
     EXPECT_NE(ReadFile(dir_ / "err.txt").find(std::string(c.file) + ":1: "), std::string::npos)
         << ReadFile(dir_ / "err.txt");
     EXPECT_EQ(ReadFile(dir_ / c.folder / c.file), c.text);
-    EXPECT_EQ(ReadFile(dir_ / "levels.dat").size(), size_t{levels::kRecordBytes});
+    EXPECT_EQ(ReadFile(dir_ / "levels.dat").size(), size_t{mazesrc::kRecordBytes});
   }
 }
 
@@ -295,8 +295,8 @@ TEST_F(Session, APipeInPlaceOfColorsDatNeverHangsTheStart) {
 
 // Three mazes told apart by a wall in row 3; a title of a level file without sources follows
 // the maze's place.
-std::vector<levels::Maze> ThreeMazes() {
-  std::vector<levels::Maze> mazes;
+std::vector<mazesrc::Maze> ThreeMazes() {
+  std::vector<mazesrc::Maze> mazes;
   for (int k = 0; k < 3; ++k) {
     mazes.push_back(editor::BlankMaze());
     editor::Paint(&mazes.back(), editor::Tool::kWall, 3, 2 + 2 * k, false);
@@ -313,7 +313,7 @@ std::string TitleOf(const fs::path& source) {
 }
 
 TEST_F(Session, HomeAndEndGoToTheEndsAndCtrlMovesTheMaze) {
-  const std::vector<levels::Maze> mazes = ThreeMazes();
+  const std::vector<mazesrc::Maze> mazes = ThreeMazes();
   WriteFile(dir_ / "levels.dat", Packed(mazes));
   RunEditorScript("@10 End\n");
   EXPECT_TRUE(ShowsText(2, 2, 14, "3"));
@@ -344,9 +344,9 @@ TEST_F(Session, TitlesFromImportedFileNamesAreCleaned) {
   int sources = 0;
   for (const auto& entry : fs::directory_iterator(dir_ / "mazes")) {
     if (entry.path().extension() != ".txt") continue;
-    levels::Maze maze;
-    std::vector<levels::Problem> problems;
-    EXPECT_TRUE(levels::ParseSource(ReadFile(entry.path()), &maze, &problems)) << entry.path();
+    mazesrc::Maze maze;
+    std::vector<mazesrc::Problem> problems;
+    EXPECT_TRUE(mazesrc::ParseSource(ReadFile(entry.path()), &maze, &problems)) << entry.path();
     ++sources;
   }
   EXPECT_EQ(sources, 4);
@@ -382,7 +382,7 @@ void TermAtStep() {
 }
 
 TEST_F(Session, ASigtermDuringASaveEndsTheEditorWithTheSaveWhole) {
-  const std::vector<levels::Maze> mazes = {editor::BlankMaze(), editor::BlankMaze()};
+  const std::vector<mazesrc::Maze> mazes = {editor::BlankMaze(), editor::BlankMaze()};
   const std::string first = "@200 click " + Cell(1, 2) + "\n+100 F2\n";
   const std::string script = first + "+100 click " + Cell(1, 4) + "\n+100 F2\n+100 Esc\n";
   // The folder made from levels.dat by a first open, before any save.

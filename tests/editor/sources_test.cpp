@@ -7,14 +7,14 @@
 #include <iterator>
 
 #include "editor/editing.h"
-#include "levels/levelfile.h"
 #include "mazes_property.h"
+#include "mazesrc/levelfile.h"
 
 namespace vorbalix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using levels::Maze;
+using mazesrc::Maze;
 
 const fs::path kFuzz = fs::path(VORBALIX_SOURCE_DIR) / "fuzz";
 
@@ -62,29 +62,30 @@ TEST(MazeSources, TitlesAreCleanedOnTheWayIn) {
   };
   for (const auto& c : cases) {
     Maze maze;
-    std::vector<levels::Problem> problems;
-    ASSERT_TRUE(levels::ParseSource(Titled(c.line), &maze, &problems)) << c.line;
+    std::vector<mazesrc::Problem> problems;
+    ASSERT_TRUE(mazesrc::ParseSource(Titled(c.line), &maze, &problems)) << c.line;
     EXPECT_EQ(maze.title, c.title) << c.line;
-    EXPECT_EQ(levels::CleanTitle(maze.title), maze.title);
+    EXPECT_EQ(mazesrc::CleanTitle(maze.title), maze.title);
   }
   // A name from anywhere (a file's name, say): its newlines and the letters past the cap go.
-  EXPECT_EQ(levels::CleanTitle("a\nb.dat 1"), "a b.dat 1");
-  EXPECT_EQ(levels::CleanTitle(std::string(200, 'x')), std::string(levels::kMaxTitleLetters, 'x'));
-  EXPECT_EQ(levels::CleanTitle(std::string(100, ' ') + "ж" + std::string(80, 'x')),
-            "ж" + std::string(levels::kMaxTitleLetters - 1, 'x'));
+  EXPECT_EQ(mazesrc::CleanTitle("a\nb.dat 1"), "a b.dat 1");
+  EXPECT_EQ(mazesrc::CleanTitle(std::string(200, 'x')),
+            std::string(mazesrc::kMaxTitleLetters, 'x'));
+  EXPECT_EQ(mazesrc::CleanTitle(std::string(100, ' ') + "ж" + std::string(80, 'x')),
+            "ж" + std::string(mazesrc::kMaxTitleLetters - 1, 'x'));
 }
 
 TEST(MazeSources, ReadingIsCappedWithTheLineThatPassesTheCap) {
   const std::string long_title = "title: " + std::string(40 << 20, 'x');
   std::string long_comments;
-  for (int k = 0; long_comments.size() <= levels::kMaxSourceBytes; ++k) {
+  for (int k = 0; long_comments.size() <= mazesrc::kMaxSourceBytes; ++k) {
     long_comments += "; a comment line of the source that goes on\n";
   }
   const size_t comment_lines = static_cast<size_t>(
       std::count(long_comments.begin(),
-                 long_comments.begin() + static_cast<long>(levels::kMaxSourceBytes), '\n'));
+                 long_comments.begin() + static_cast<long>(mazesrc::kMaxSourceBytes), '\n'));
   std::string cyrillic_title = "title: ";
-  for (size_t k = 0; k < levels::kMaxTitleLetters; ++k) cyrillic_title += "ж";
+  for (size_t k = 0; k < mazesrc::kMaxTitleLetters; ++k) cyrillic_title += "ж";
   const struct {
     const char* what;
     std::string text;
@@ -93,21 +94,21 @@ TEST(MazeSources, ReadingIsCappedWithTheLineThatPassesTheCap) {
   } cases[] = {
       {"a 40 MB title line", Titled(long_title), false, 1},
       {"a title one letter too long",
-       Titled("title: " + std::string(levels::kMaxTitleLetters + 1, 'x')), false, 1},
+       Titled("title: " + std::string(mazesrc::kMaxTitleLetters + 1, 'x')), false, 1},
       {"a title of the most letters, each two bytes", Titled(cyrillic_title), true, 0},
       {"too many comments", long_comments + Shipped(), false, static_cast<int>(comment_lines + 1)},
   };
   for (const auto& c : cases) {
     Maze maze;
-    std::vector<levels::Problem> problems;
-    EXPECT_EQ(levels::ParseSource(c.text, &maze, &problems), c.read) << c.what;
+    std::vector<mazesrc::Problem> problems;
+    EXPECT_EQ(mazesrc::ParseSource(c.text, &maze, &problems), c.read) << c.what;
     if (c.read) continue;
     ASSERT_EQ(problems.size(), 1u) << c.what;
-    EXPECT_EQ(levels::DescribeInSource("m.txt", 0, "", problems[0], {})
+    EXPECT_EQ(mazesrc::DescribeInSource("m.txt", 0, "", problems[0], {})
                   .rfind("m.txt:" + std::to_string(c.line) + ": ", 0),
               0u)
         << c.what << ": " << problems[0].message;
-    EXPECT_LE(maze.title.size(), 4 * levels::kMaxTitleLetters) << c.what;
+    EXPECT_LE(maze.title.size(), 4 * mazesrc::kMaxTitleLetters) << c.what;
   }
 }
 
@@ -116,7 +117,7 @@ TEST(MazeSources, ReadingIsCappedWithTheLineThatPassesTheCap) {
 TEST(MazeSources, WritingRefusesWhatCannotBeReadBack) {
   const struct {
     const char* what;
-    std::array<int16_t, levels::kPortCount> ports;
+    std::array<int16_t, mazesrc::kPortCount> ports;
     bool written;
   } cases[] = {
       {"pairs of rows 1 and 15", {11, 165, 0, 0, 0, 0}, true},
@@ -129,11 +130,11 @@ TEST(MazeSources, WritingRefusesWhatCannotBeReadBack) {
     Maze maze = editor::BlankMaze();
     maze.ports = c.ports;
     std::string text;
-    std::vector<levels::Problem> problems;
-    EXPECT_EQ(levels::FormatSource(maze, &text, &problems), c.written) << c.what;
+    std::vector<mazesrc::Problem> problems;
+    EXPECT_EQ(mazesrc::FormatSource(maze, &text, &problems), c.written) << c.what;
     if (!c.written) continue;
     Maze back;
-    levels::ParseSource(text, &back, &problems);
+    mazesrc::ParseSource(text, &back, &problems);
     EXPECT_EQ(back.ports, maze.ports) << c.what;
   }
 }

@@ -33,43 +33,54 @@ class HallApi : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(HallApi, EntersWhatTheReplayScoresBestFirst) {
-  const std::vector<long long> scores = {300, 900, 500, 900};
+  // Games of different lengths, so that their scores differ.
+  std::vector<std::string> replays;
+  for (const int turns : {1, 6, 3, 6}) {
+    replays.push_back(PlayedReplay(Game{static_cast<int>(replays.size()) + 1, turns}));
+    ASSERT_FALSE(replays.back().empty());
+  }
   std::vector<json> answers;
-  for (size_t i = 0; i < scores.size(); ++i) {
-    const httplib::Result result =
-        Post(StandIn().Score(scores[i]).Level(3).Nonce(std::to_string(i)).Text());
+  for (const std::string& replay : replays) {
+    const httplib::Result result = Post(replay);
     ASSERT_TRUE(result);
     ASSERT_EQ(result->status, 201) << result->body;
     answers.push_back(json::parse(result->body));
+    // What the game's own check line says it scored, as the verifier played it again.
+    EXPECT_EQ(answers.back()["score"], ScoreOf(replay));
+    EXPECT_EQ(answers.back()["level"], std::stoi(CheckField(replay, "level")));
+    EXPECT_EQ(answers.back()["name"], "Вася");
+    EXPECT_EQ(answers.back()["date"], "2027-01-03");
+    EXPECT_EQ(answers.back()["table"], "main");
   }
-  // Answers: the rank at the moment of entry; of equal scores the earlier stays in front.
-  EXPECT_EQ(answers[0]["rank"], 1);
-  EXPECT_EQ(answers[1]["rank"], 1);
-  EXPECT_EQ(answers[2]["rank"], 2);
-  EXPECT_EQ(answers[3]["rank"], 2);
-  EXPECT_EQ(answers[3]["score"], 900);
-  EXPECT_EQ(answers[3]["level"], 3);
-  EXPECT_EQ(answers[3]["name"], "Вася");
-  EXPECT_EQ(answers[3]["table"], "main");
+  // The rank at the moment of entry; of equal scores the earlier stays in front.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    int64_t rank = 1;
+    for (size_t k = 0; k < i; ++k) rank += ScoreOf(replays[k]) >= ScoreOf(replays[i]);
+    EXPECT_EQ(answers[i]["rank"], rank) << i;
+    order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return ScoreOf(replays[a]) > ScoreOf(replays[b]); });
+  ASSERT_NE(ScoreOf(replays[order.front()]), ScoreOf(replays[order.back()]));
 
   const httplib::Result top = hall_.Client().Get("/api/scores?table=main&limit=3&offset=1");
   ASSERT_TRUE(top);
   ASSERT_EQ(top->status, 200);
   const json entries = json::parse(top->body)["entries"];
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0]["id"], answers[3]["id"]);
-  EXPECT_EQ(entries[0]["rank"], 2);
-  EXPECT_EQ(entries[1]["score"], 500);
-  EXPECT_EQ(entries[2]["score"], 300);
-  EXPECT_EQ(entries[2]["rank"], 4);
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(entries[k]["id"], answers[order[k + 1]]["id"]);
+    EXPECT_EQ(entries[k]["rank"], k + 2);
+  }
 
-  const std::string id = std::to_string(answers[2]["id"].get<long long>());
+  const std::string id = std::to_string(answers[order[2]]["id"].get<long long>());
   const httplib::Result entry = hall_.Client().Get("/api/entries/" + id);
   ASSERT_TRUE(entry);
   EXPECT_EQ(json::parse(entry->body)["rank"], 3);
   const httplib::Result replay = hall_.Client().Get("/api/replays/" + id);
   ASSERT_TRUE(replay);
-  EXPECT_EQ(replay->body, StandIn().Score(500).Level(3).Nonce("2").Text());
+  EXPECT_EQ(replay->body, replays[order[2]]);
   EXPECT_EQ(hall_.Client().Get("/api/entries/999999")->status, 404);
   EXPECT_EQ(hall_.Client().Get("/api/scores?table=nosuch")->status, 404);
   EXPECT_EQ(hall_.Client().Get("/api/scores?limit=0")->status, 400);
@@ -78,16 +89,33 @@ TEST_P(HallApi, EntersWhatTheReplayScoresBestFirst) {
 }
 
 TEST_P(HallApi, TheSameReplayTwiceIsOneEntry) {
-  const std::string replay = StandIn().Score(42).Nonce("once").Text();
+  const std::string replay = PlayedReplay(Game{42});
   const httplib::Result first = Post(replay);
   const httplib::Result second = Post(replay, "?name=Other");
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->status, 201);
-  EXPECT_EQ(second->status, 200);
+  EXPECT_EQ(first->status, 201) << first->body;
+  EXPECT_EQ(second->status, 200) << second->body;
   EXPECT_EQ(json::parse(second->body)["id"], json::parse(first->body)["id"]);
   EXPECT_EQ(json::parse(second->body)["duplicate"], true);
   EXPECT_EQ(json::parse(second->body)["name"], "Вася");
   EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 1u);
+}
+
+// The replay of a session's second game holds the first as well: the entry is the game it was
+// kept for, so that the first game, with a replay of its own, is not entered twice.
+TEST_P(HallApi, AReplayOfTwoGamesEntersTheGameItWasKeptFor) {
+  Game session{3, 4};
+  session.then_short_game = true;
+  const std::string replay = PlayedReplay(session);
+  ASSERT_NE(replay.find("\ncheck 1 "), std::string::npos);
+  const std::string first = replay.substr(replay.find("\ncheck 0 "));
+  ASSERT_NE(CheckField(first.substr(0, first.find("\ncheck 1 ")), "score"),
+            CheckField(replay, "score"));
+  const httplib::Result result = Post(replay);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 201) << result->body;
+  EXPECT_EQ(json::parse(result->body)["score"], ScoreOf(replay));
+  EXPECT_EQ(json::parse(result->body)["name"], "Bob");
 }
 
 struct RefusalCase {
@@ -97,26 +125,35 @@ struct RefusalCase {
   const char* reason;  // a part of the JSON error
 };
 
-TEST_P(HallApi, RefusesWhatNoReplayProvesAndKeepsServing) {
+// Replays the game made, changed afterwards: each is refused by the real verifier with its
+// reason, nothing is entered, and the hall goes on to enter a true one.
+TEST_P(HallApi, RefusesForgedAndHostileReplaysAndKeepsServing) {
+  const std::string made = PlayedReplay(Game{7, 3});
+  ASSERT_FALSE(made.empty());
+  const std::string score = CheckField(made, "score");
+  const fs::path shots = FreshDir("shots_" + GetParam());
+  const std::string end_line = made.substr(made.rfind('@'));
   const std::vector<RefusalCase> cases = {
-      {"loaded from a saved game", StandIn().Extra("loaded 1\n").Text(), 422,
-       "a game loaded from a saved game cannot be proven"},
-      {"not started from new game", StandIn().Extra("new_game 0\n").Text(), 422, "new game"},
-      {"does not reproduce", StandIn().Extra("status 1\n").Text(), 422, "does not reproduce"},
-      {"refused by the verifier", StandIn().Extra("status 2\nerror longer than 24 hours\n").Text(),
-       422, "longer than 24 hours"},
+      {"a key changed after the game", Edited(made, "+1000 Esc\n", "+1000 Space\n"), 422,
+       "does not reproduce"},
+      {"the check line's score raised", Edited(made, " score " + score + " ", " score 99999 "), 422,
+       "does not reproduce"},
+      {"the check line's digest edited", Edited(made, " digest ", " digest 0"), 400,
+       "check lacks a good digest"},
+      {"another format version", Edited(made, "vorbalix-replay 1\n", "vorbalix-replay 2\n"), 400,
+       "unknown format version 2"},
+      {"idles for a virtual year", Edited(made, end_line, "@31536000000 end\n"), 422,
+       "longer than 24 hours"},
+      {"no check line", made.substr(0, made.rfind("check 0")) + end_line, 400, "no check line"},
+      {"a data file it does not carry",
+       Edited(made, "data help1.dat ", "data help1.dat 0" + std::string(63, '0') + " x"), 400,
+       "bad line"},
       {"not a replay", "hello, hall\n", 400, "not a replay"},
-      {"no game", StandIn().Extra("games 0\n").Text(), 422, "no finished game"},
-      {"unknown data",
-       "standin-replay\nscore 5\nlevels " + std::string(64, 'a') + "\ncolors " +
-           std::string(64, 'b') + "\n",
-       422, "no table"},
       {"empty body", "", 400, "no replay"},
-      {"not text", std::string("standin-replay\n\0\xff\xfe", 18), 400, "UTF-8"},
-      {"too large", std::string((1 << 20) + 1, 'x'), 413, "1 MiB"},
-      {"verifier answers nonsense", StandIn().Extra("garbage\n").Text(), 422, "not understood"},
-      {"verifier crashes", StandIn().Extra("crash\n").Text(), 422, "ended without an answer"},
-      {"verifier hangs", StandIn().Extra("hang\n").Text(), 422, "longer than 2 s"},
+      {"not text", std::string(made.substr(0, 100)) + std::string("\0\xff\xfe", 3), 400, "UTF-8"},
+      {"too large", made + "#" + std::string(1 << 20, 'x') + "\n", 413, "1 MiB"},
+      {"played on data no table is for", PlayedReplay(Game{7, 3, "Вася", "2027-01-03", true}), 422,
+       "no table"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,8 +164,65 @@ TEST_P(HallApi, RefusesWhatNoReplayProvesAndKeepsServing) {
     ASSERT_TRUE(answer.is_object()) << result->body;
     EXPECT_NE(answer.value("error", "").find(c.reason), std::string::npos) << result->body;
   }
-  // After a crash and a hang, fresh verifiers took the dead ones' places.
-  const httplib::Result good = Post(StandIn().Score(7).Nonce("after").Text());
+  EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 0u);
+
+  // Screenshots and crashes asked for by a replay are never obeyed: the same game, entered,
+  // and no file written anywhere.
+  const std::string asking = Edited(made, "@100 Enter\n",
+                                    "@50 shot " + (shots / "owned.png").string() +
+                                        "\n@60 shot ../../owned.png\n@70 crash\n@100 Enter\n");
+  const httplib::Result shot = Post(asking);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->status, 201) << shot->body;
+  EXPECT_EQ(json::parse(shot->body)["score"], std::stoll(score));
+  EXPECT_TRUE(fs::is_empty(shots));
+  const httplib::Result good = Post(made);
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->status, 201) << good->body;
+  EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 2u);
+}
+
+// A table named for other data files takes the games played on them, and only those.
+TEST_P(HallApi, EachTableTakesTheGamesOfItsDataFiles) {
+  const std::string other = PlayedReplay(Game{9, 2, "Вася", "2027-01-03", true});
+  const std::string levels = other.substr(other.find("data levels.dat ") + 16, 64);
+  const std::string colors = other.substr(other.find("data colors.dat ") + 16, 64);
+  ASSERT_NE(colors,
+            platform::Sha256Hex(ReadFile(fs::path(VORBALIX_BINARY_DIR) / "data" / "colors.dat")));
+  ASSERT_TRUE(hall_.Kill(SIGTERM) == 0);
+  ASSERT_TRUE(hall_.Start(database_, {"--table", "bright=" + levels + ":" + colors}))
+      << hall_.Log();
+  const httplib::Result result = Post(other);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 201) << result->body;
+  EXPECT_EQ(json::parse(result->body)["table"], "bright");
+  EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores?table=bright")->body)["entries"].size(),
+            1u);
+  EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 0u);
+}
+
+// A verifier that hangs, crashes or answers garbage (the TEST-ONLY wrapper around the real one)
+// costs that submission only: it is refused, a fresh verifier takes the place, the hall goes on.
+TEST_P(HallApi, AVerifierThatFailsIsReplaced) {
+  ASSERT_EQ(hall_.Kill(SIGTERM), 0);
+  ASSERT_TRUE(hall_.Start(database_, {"--verify-timeout", "2", "--burst", "1000", "--verifier",
+                                      VORBALIX_TEST_VERIFIER}))
+      << hall_.Log();
+  const std::string made = PlayedReplay(Game{8});
+  const std::vector<RefusalCase> cases = {
+      {"answers nonsense", Misbehaving(made, "garbage"), 422, "not understood"},
+      {"crashes", Misbehaving(made, "crash"), 422, "ended without an answer"},
+      {"hangs", Misbehaving(made, "hang"), 422, "longer than 2 s"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const httplib::Result result = Post(c.body);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status) << result->body;
+    EXPECT_NE(json::parse(result->body).value("error", "").find(c.reason), std::string::npos)
+        << result->body;
+  }
+  const httplib::Result good = Post(made);
   ASSERT_TRUE(good);
   EXPECT_EQ(good->status, 201) << good->body;
   EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 1u);
@@ -168,24 +262,62 @@ TEST_P(HallApi, HundredMegabytesAreRefusedUnread) {
 TEST_P(HallApi, SendPrintsTheRankAndTheAddress) {
   const fs::path dir = FreshDir("send_" + GetParam());
   const fs::path replay = dir / "game.replay";
-  std::ofstream(replay) << StandIn().Score(1234).Nonce("sent").Text();
+  const std::string made = PlayedReplay(Game{12, 4});
+  std::ofstream(replay) << made;
   const std::string url = "http://127.0.0.1:" + std::to_string(hall_.port()) + "/";
   const std::string command = std::string(VORBALIX_HALL_EXE) + " send '" + replay.string() + "' " +
                               url + " --name 'Петя' >'" + (dir / "out").string() + "' 2>'" +
                               (dir / "err").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir / "err");
   const std::string out = ReadFile(dir / "out");
-  EXPECT_NE(out.find("rank 1 in table main: 1234 points"), std::string::npos) << out;
+  EXPECT_NE(out.find("rank 1 in table main: " + CheckField(made, "score") + " points"),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find(url + "hall/entries/"), std::string::npos) << out;
   EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"][0]["name"], "Петя");
 
   // Refused: status 1 and the hall's reason; no hall there: status 2.
-  std::ofstream(replay) << StandIn().Extra("loaded 1\n").Text();
+  std::ofstream(replay) << Edited(made, " score ", " score 1");
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
-  EXPECT_NE(ReadFile(dir / "err").find("saved game"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "err").find("does not reproduce"), std::string::npos);
   const std::string nowhere = std::string(VORBALIX_HALL_EXE) + " send '" + replay.string() +
                               "' http://127.0.0.1:1/ 2>/dev/null";
   EXPECT_EQ(WEXITSTATUS(std::system(nowhere.c_str())), 2);
+}
+
+// A verifier gone bad cannot read the hall's files: the database, its directory, the system's
+// secrets; what it may read is the game's own program and data.
+TEST(HallIsolation, AVerifierCannotOpenTheDatabase) {
+  const fs::path dir = FreshDir("isolation");
+  const fs::path database = dir / "hall.sqlite";
+  HallProcess hall;
+  ASSERT_TRUE(hall.Start(database.string(), {"--verifier", VORBALIX_TEST_VERIFIER})) << hall.Log();
+  if (hall.Log().find("without Landlock") != std::string::npos && geteuid() != 0) {
+    GTEST_SKIP() << "no Landlock on this kernel, and not root: workers run as the hall's user";
+  }
+  const std::string made = PlayedReplay(Game{5});
+  const httplib::Result plain = hall.Client().Post("/api/replays", made, "text/plain");
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(plain->status, 201) << plain->body;
+  for (const fs::path& path : {database, dir, fs::path("/etc/shadow"),
+                               fs::path(VORBALIX_BINARY_DIR) / "data" / "levels.dat"}) {
+    SCOPED_TRACE(path.string());
+    const httplib::Result result = hall.Client().Post(
+        "/api/replays", Misbehaving(made, "open " + path.string()), "text/plain");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 422);
+  }
+  const std::string log = hall.Log();
+  EXPECT_NE(log.find("refused " + database.string()), std::string::npos) << log;
+  EXPECT_NE(log.find("refused " + dir.string()), std::string::npos) << log;
+  // Only the user nobody keeps the system's secrets: a verifier that nobody cannot reach runs as
+  // root, where Landlock still keeps it from the hall's own files.
+  if (geteuid() == 0 && log.find("nobody cannot run") == std::string::npos) {
+    EXPECT_NE(log.find("refused /etc/shadow"), std::string::npos) << log;
+  }
+  EXPECT_NE(log.find("opened " + (fs::path(VORBALIX_BINARY_DIR) / "data").string()),
+            std::string::npos)
+      << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, HallApi, ::testing::Values("sqlite", "postgres"),

@@ -1,5 +1,5 @@
 // Test support for the hall: the real vorbalix-hall process on a free port of 127.0.0.1, a real
-// PostgreSQL cluster of the test's own, and the stand-in replays of the test-only verifier.
+// PostgreSQL cluster of the test's own, and replays of games the real program played.
 #pragma once
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -46,25 +47,113 @@ inline std::string ShippedSha(const char* name) {
   return platform::Sha256Hex(ReadFile(fs::path(VORBALIX_BINARY_DIR) / "data" / name));
 }
 
-// What the stand-in verifier is to answer (see tests/hall/standin_verifier.cpp).
-struct StandIn {
-  long long score = 100;
-  int level = 2;
+// One game played by the real program, headless, from a script: a new game, after its
+// count-down (keys during it are not taken) `turns` more turns of the hero, given up with Esc, the
+// name typed into the score table. Different seeds are different games.
+struct Game {
+  int seed = 1;
+  int turns = 2;
   std::string name = "Вася";
-  std::string extra;  // more lines: "loaded 1\n", "hang\n", ...
-  std::string nonce;  // makes the replay's bytes its own
+  std::string date = "2027-01-03";
+  bool other_colors = false;     // a colors.dat of one colour changed: other data files
+  bool then_short_game = false;  // then a second game, given up at once, by "Bob"
 
-  StandIn& Score(long long value) { return score = value, *this; }
-  StandIn& Level(int value) { return level = value, *this; }
-  StandIn& Extra(std::string value) { return extra = std::move(value), *this; }
-  StandIn& Nonce(std::string value) { return nonce = std::move(value), *this; }
-
-  std::string Text() const {
-    return "standin-replay\nscore " + std::to_string(score) + "\nlevel " + std::to_string(level) +
-           "\nname " + name + "\nlevels " + ShippedSha("levels.dat") + "\ncolors " +
-           ShippedSha("colors.dat") + "\nnonce " + nonce + "\n" + extra;
+  std::string Script() const {
+    static constexpr const char* kWays[] = {"Left", "Up", "Right", "Down"};
+    std::string script = "seed " + std::to_string(seed) + "\ndate " + date +
+                         "\n@100 Enter\n@300 Enter\n+2700 Left\n";
+    for (int k = 0; k < turns; ++k) {
+      script += '+';
+      script += std::to_string(700 + (seed * 131 + k * 57) % 900);
+      script += ' ';
+      script += kWays[(seed + k) % 4];
+      script += '\n';
+    }
+    script += "+1000 Esc\n+500 Enter\n+1000 \"" + name + "\"\n+300 Enter\n+1000 Enter\n";
+    if (then_short_game) {
+      script += "+1000 Enter\n+2700 Esc\n+500 Enter\n+1000 \"Bob\"\n+300 Enter\n+1000 Enter\n";
+    }
+    return script;
   }
 };
+
+// The newest replay the game kept of `game` in replays/ of a fresh game directory (of its last
+// game); empty on failure.
+inline std::string PlayedReplay(const Game& game) {
+  static std::atomic<int> runs{0};
+  const fs::path dir = FreshDir("game_" + std::to_string(getpid()) + "_" + std::to_string(++runs));
+  for (const auto& file : fs::directory_iterator(fs::path(VORBALIX_BINARY_DIR) / "data")) {
+    if (file.path().extension() == ".dat") {
+      fs::copy_file(file.path(), dir / file.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+  if (game.other_colors) {
+    std::string colors = ReadFile(dir / "colors.dat");
+    colors.back() = static_cast<char>(colors.back() ^ 1);
+    std::ofstream(dir / "colors.dat", std::ios::binary | std::ios::trunc) << colors;
+  }
+  std::ofstream(dir / "play.txt") << game.Script();
+  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                              "' XDG_DATA_HOME= XDG_CONFIG_HOME= timeout 60 '" + VORBALIX_EXE +
+                              "' --headless --dir . --script play.txt >/dev/null 2>&1 </dev/null";
+  std::string replay;
+  if (std::system(command.c_str()) == 0) {
+    std::error_code error;
+    fs::path newest;
+    for (const auto& kept : fs::directory_iterator(dir / "replays", error)) {
+      newest = std::max(newest, kept.path());
+    }
+    if (!newest.empty()) replay = ReadFile(newest);
+  }
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return replay;
+}
+
+// `count` different games (seeds first, first + 1, ...), played eight at a time.
+inline std::vector<std::string> PlayedReplays(int count, int first = 1, int turns = 2) {
+  // Eight players at once: a game is a process start and some 20 ms of play.
+  std::vector<std::string> replays(static_cast<size_t>(count));
+  std::atomic<int> next{0};
+  std::vector<std::thread> players;
+  for (int t = 0; t < 8; ++t) {
+    players.emplace_back([&] {
+      for (int k = next++; k < count; k = next++) {
+        replays[static_cast<size_t>(k)] = PlayedReplay(Game{first + k, turns});
+      }
+    });
+  }
+  for (std::thread& player : players) player.join();
+  return replays;
+}
+
+// A field of the replay's last check line ("score" gives "90").
+inline std::string CheckField(const std::string& replay, const std::string& field) {
+  const size_t check = replay.rfind("\ncheck ");
+  const size_t at = replay.find(" " + field + " ", check);
+  if (check == std::string::npos || at == std::string::npos) return {};
+  const size_t begin = at + field.size() + 2;
+  return replay.substr(begin, replay.find_first_of(" \n", begin) - begin);
+}
+
+inline long long ScoreOf(const std::string& replay) {
+  return std::stoll(CheckField(replay, "score"));
+}
+
+// The replay with the first `from` replaced by `to` (the test's forgery).
+inline std::string Edited(std::string replay, const std::string& from, const std::string& to) {
+  const size_t at = replay.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) replay.replace(at, from.size(), to);
+  return replay;
+}
+
+// A replay that the misbehaving stand-in verifier (standin_verifier.cpp) acts on: "hang",
+// "crash", "garbage", "slow MS".
+inline std::string Misbehaving(const std::string& replay, const std::string& how) {
+  return replay + "# standin: " + how + "\n";
+}
 
 // The hall as a child process; its standard error is gathered for the test to read.
 class HallProcess {
@@ -74,8 +163,9 @@ class HallProcess {
   HallProcess& operator=(const HallProcess&) = delete;
   ~HallProcess() { Kill(SIGKILL); }
 
-  // Starts the hall on the database with the test verifier and more arguments; false when it
-  // did not say it listens within 20 s (its error output is in Log() then).
+  // Starts the hall on the database with more arguments (the real verifier beside it, unless
+  // they name another); false when it did not say it listens within 20 s (its error output is
+  // in Log() then).
   bool Start(const std::string& database, std::vector<std::string> args = {}) {
     {
       const std::lock_guard lock(mutex_);
@@ -85,17 +175,9 @@ class HallProcess {
     }
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return false;
-    std::vector<std::string> all = {VORBALIX_HALL_EXE,
-                                    "--listen",
-                                    "127.0.0.1:0",
-                                    "--database",
-                                    database,
-                                    "--verifier",
-                                    VORBALIX_TEST_VERIFIER,
-                                    "--site",
-                                    "",
-                                    "--workers",
-                                    "2"};
+    std::vector<std::string> all = {
+        VORBALIX_HALL_EXE, "--listen", "127.0.0.1:0", "--database", database,
+        "--site",          "",         "--workers",   "2"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());

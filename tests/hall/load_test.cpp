@@ -13,10 +13,13 @@ using Clock = std::chrono::steady_clock;
 
 TEST(HallFlood, OneAddressIsSlowedBeforeTheVerifiersAndReadsStayFast) {
   HallProcess hall;
-  ASSERT_TRUE(hall.Start((FreshDir("flood") / "hall.sqlite").string(),
-                         {"--burst", "5", "--rate", "1", "--workers", "1"}))
+  // The TEST-ONLY wrapper makes each verification take 200 ms more: 40 submissions at once
+  // would queue 8 s of work.
+  ASSERT_TRUE(hall.Start(
+      (FreshDir("flood") / "hall.sqlite").string(),
+      {"--burst", "5", "--rate", "1", "--workers", "1", "--verifier", VORBALIX_TEST_VERIFIER}))
       << hall.Log();
-  // Each verification takes 200 ms; 40 submissions at once would queue 8 s of work.
+  const std::vector<std::string> replays = PlayedReplays(40, 300);
   const auto began = Clock::now();
   int accepted = 0, slowed = 0;
   std::mutex counts;
@@ -24,8 +27,7 @@ TEST(HallFlood, OneAddressIsSlowedBeforeTheVerifiersAndReadsStayFast) {
   for (int i = 0; i < 40; ++i) {
     flood.emplace_back([&, i] {
       const httplib::Result result = hall.Client().Post(
-          "/api/replays", StandIn().Nonce(std::to_string(i)).Extra("slow 200\n").Text(),
-          "text/plain");
+          "/api/replays", Misbehaving(replays[static_cast<size_t>(i)], "slow 200"), "text/plain");
       const std::lock_guard lock(counts);
       if (result && result->status == 201) ++accepted;
       if (result && result->status == 429) ++slowed;
@@ -46,11 +48,13 @@ TEST(HallFlood, OneAddressIsSlowedBeforeTheVerifiersAndReadsStayFast) {
   EXPECT_LT(read_ms[18], 150.0) << "reads waited behind the verifiers";
 }
 
-// Submits `count` fresh replays one after another to `hall`; the shas it was told were entered.
-std::vector<std::string> SubmitStream(HallProcess& hall, int first, int count) {
+// Submits the replays from `next` on, one after another, to `hall` until it is gone; the shas it
+// was told were entered.
+std::vector<std::string> SubmitStream(HallProcess& hall, const std::vector<std::string>& replays,
+                                      std::atomic<size_t>& next) {
   std::vector<std::string> entered;
-  for (int i = first; i < first + count; ++i) {
-    const std::string replay = StandIn().Score(i).Nonce("stream" + std::to_string(i)).Text();
+  for (size_t k = next++; k < replays.size(); k = next++) {
+    const std::string& replay = replays[k];
     const httplib::Result result = hall.Client().Post("/api/replays", replay, "text/plain");
     if (!result) break;  // the hall is gone
     if (result->status == 201 || result->status == 200)
@@ -79,18 +83,25 @@ TEST_P(HallCrash, KillNineKeepsEveryAcceptedEntryOnce) {
   const std::string database = DatabaseFor(GetParam(), "crash_" + GetParam());
   VORBALIX_SKIP_WITHOUT_DATABASE(GetParam(), database);
   std::mt19937 random(2027);
+  const std::vector<std::string> replays = PlayedReplays(300, 1000);
   std::vector<std::string> entered;
+  std::mutex entered_lock;
   HallProcess hall;
-  int next = 0;
-  for (int round = 0; round < 6; ++round) {
+  std::atomic<size_t> next{0};
+  for (int round = 0; round < 6 && next < replays.size(); ++round) {
     ASSERT_TRUE(hall.Start(database, {"--burst", "100000", "--rate", "100000"})) << hall.Log();
-    std::thread stream([&, first = next] {
-      for (const std::string& sha : SubmitStream(hall, first, 400)) entered.push_back(sha);
-    });
+    // Four clients at once, so that submissions are committed together and killed together.
+    std::vector<std::thread> streams;
+    for (int client = 0; client < 4; ++client) {
+      streams.emplace_back([&] {
+        const std::vector<std::string> mine = SubmitStream(hall, replays, next);
+        const std::lock_guard guard(entered_lock);
+        entered.insert(entered.end(), mine.begin(), mine.end());
+      });
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 250));
     hall.Kill(SIGKILL);
-    stream.join();
-    next += 400;
+    for (std::thread& stream : streams) stream.join();
   }
   ASSERT_TRUE(hall.Start(database)) << hall.Log();
   const std::vector<json> table = WholeTable(hall);
@@ -118,7 +129,8 @@ TEST(HallShared, TwoHallsOnOnePostgresServeOneTable) {
   const std::vector<std::string> open = {"--burst", "100000", "--rate", "100000", "--workers", "4"};
   ASSERT_TRUE(one.Start(database, open)) << one.Log();
   ASSERT_TRUE(two.Start(database, open)) << two.Log();
-  // 50 clients, 500 submissions; one replay in five is sent to both halls at once.
+  // 50 clients, 500 submissions of 100 games: each game is sent five times, to both halls.
+  const std::vector<std::string> replays = PlayedReplays(100, 2000);
   std::mutex lock;
   std::map<std::string, std::set<long long>> ids_of;  // sha -> the ids answered for it
   std::vector<std::thread> clients;
@@ -126,8 +138,7 @@ TEST(HallShared, TwoHallsOnOnePostgresServeOneTable) {
     clients.emplace_back([&, client] {
       for (int k = 0; k < 10; ++k) {
         const int n = client * 10 + k;
-        const std::string replay =
-            StandIn().Score(n % 37).Nonce(std::to_string(n % 5 == 0 ? n / 5 : 1000 + n)).Text();
+        const std::string& replay = replays[static_cast<size_t>(n % 100)];
         HallProcess& hall = n % 2 == 0 ? one : two;
         const httplib::Result result = hall.Client().Post("/api/replays", replay, "text/plain");
         ASSERT_TRUE(result) << httplib::to_string(result.error());

@@ -1,7 +1,7 @@
 // The hall's pages: names from outside are shown harmless, the check page says right or wrong
 // with the completion screen's own code, and the hall page links every entry to its watching.
 #include "hall_support.h"
-#include "records/checkcode.h"
+#include "screens/checkcode.h"
 
 namespace vorbalix::hall::testing {
 namespace {
@@ -14,12 +14,12 @@ class HallPages : public ::testing::Test {
     ASSERT_TRUE(
         hall_.Start((FreshDir("pages_" + name) / "hall.sqlite").string(), {"--burst", "1000"}))
         << hall_.Log();
+    replays_ = PlayedReplays(8, 100);
   }
 
-  json Send(const std::string& nonce, const std::string& name) {
-    const httplib::Result result =
-        hall_.Client().Post("/api/replays?name=" + EncodeForTest(name),
-                            StandIn().Score(10).Nonce(nonce).Text(), "text/plain");
+  json Send(size_t game, const std::string& name) {
+    const httplib::Result result = hall_.Client().Post("/api/replays?name=" + EncodeForTest(name),
+                                                       replays_.at(game), "text/plain");
     EXPECT_TRUE(result);
     EXPECT_EQ(result->status, 201) << result->body;
     return json::parse(result->body);
@@ -42,6 +42,7 @@ class HallPages : public ::testing::Test {
   }
 
   HallProcess hall_;
+  std::vector<std::string> replays_;
 };
 
 TEST_F(HallPages, NamesFromOutsideAreCleanedAndEscaped) {
@@ -57,15 +58,15 @@ TEST_F(HallPages, NamesFromOutsideAreCleanedAndEscaped) {
       {"two thousand letters", std::string(2000, 'W'), std::string(32, 'W')},
       {"Russian letters, spaces collapsed", "  Петя   Иванов  ", "Петя Иванов"},
   };
-  int nonce = 0;
+  size_t game = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Send(std::to_string(nonce++), c.sent)["name"], c.kept);
+    EXPECT_EQ(Send(game++, c.sent)["name"], c.kept);
   }
   // Ten thousand letters do not fit in an address: refused (414, in JSON, or the connection is
   // cut while the client still writes, as the request line is read), and the hall goes on.
   const httplib::Result long_name = hall_.Client().Post(
-      "/api/replays?name=" + std::string(10000, 'W'), StandIn().Nonce("long").Text(), "text/plain");
+      "/api/replays?name=" + std::string(10000, 'W'), replays_.back(), "text/plain");
   if (long_name) {
     EXPECT_EQ(long_name->status, 414);
     EXPECT_TRUE(json::parse(long_name->body).contains("error"));
@@ -85,7 +86,8 @@ TEST_F(HallPages, NamesFromOutsideAreCleanedAndEscaped) {
 }
 
 TEST_F(HallPages, TheHallListsRankScoreAndAWatchLink) {
-  const json sent = Send("watch", "Маша");
+  const json sent = Send(0, "Маша");
+  ASSERT_TRUE(sent.contains("id")) << sent.dump();
   const std::string hall = Get("/hall");
   EXPECT_NE(hall.find("<html lang=\"ru\">"), std::string::npos);
   EXPECT_NE(hall.find("Зал славы"), std::string::npos);

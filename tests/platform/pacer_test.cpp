@@ -37,6 +37,16 @@ TEST(Pacer, CatchesUpAShortDelayButNotAStall) {
   EXPECT_EQ(pacer.Deadline(36'000, 54'000, late + 20 * kMs), late + 36 * kMs);
 }
 
+// The backends call StartOnce before every wait: only the first one anchors the clock, so a
+// later wait that starts late is caught up, not taken for a new start.
+TEST(Pacer, OnlyTheFirstStartOnceAnchorsTheClock) {
+  Pacer pacer;
+  pacer.StartOnce(0, kStart);
+  pacer.StartOnce(18'000, kStart + 40 * kMs);
+  EXPECT_EQ(pacer.RealAt(18'000), kStart + 18 * kMs);
+  EXPECT_EQ(pacer.Deadline(18'000, 36'000, kStart + 40 * kMs), kStart + 36 * kMs);
+}
+
 TEST(Pacer, InputTimesFollowTheRealClockWithinTheWait) {
   Pacer pacer;
   pacer.Start(1'000'000, kStart);

@@ -67,6 +67,34 @@ TEST_F(DataFiles, NoFilesAtAllCreatesDefaultTopAndGames) {
   EXPECT_EQ(Best[0].Year, 2001);
 }
 
+// A table that could not be made (the disk refuses every sync) or was found damaged and could
+// not be kept leaves nothing in Best: the game plays without a table, and what it holds is the
+// same whatever the file was.
+TEST_F(DataFiles, ATableTheGameCannotUseLeavesBestEmpty) {
+  const struct {
+    const char* what;
+    bool damaged;
+  } cases[] = {{"missing, not made", false}, {"damaged, not kept", true}};
+  for (const auto& c : cases) {
+    ClearDirectory();
+    ResetState();
+    if (c.damaged) WriteBytes("top.dat", Counting(100, 'A'));
+    platform::FileSyncer = [](int) {
+      errno = EIO;
+      return -1;
+    };
+    OpenFiles();
+    platform::FileSyncer = fsync;
+    EXPECT_EQ(ScoreFile, 0) << c.what;
+    for (const ScoreEntry& entry : Best) {
+      EXPECT_EQ(entry.Points, 0u) << c.what;
+      EXPECT_EQ(entry.Year, 0) << c.what;
+      EXPECT_EQ(entry.PlayerName[0], 0) << c.what;
+    }
+    CloseFiles();
+  }
+}
+
 TEST_F(DataFiles, DefaultSlotsHoldTheMazeInTheGridWhenMade) {
   Level[0] = CELL_EMPTY;  // the grid as it stands, not the built-in maze
   OpenFiles();

@@ -190,6 +190,41 @@ TEST(ReplayProgram, RandomSessionsVerifyAsTheGameSawThem) {
   EXPECT_GT(foreign_data, 0);
 }
 
+// Another game in the same directory saves into slot 2 and writes the table while this one
+// plays, then holds the lock of games.dat: the replay keeps what this game found (the list and
+// the load of slot 2, the table it put its entry into, the save that found the lock held) and
+// plays the same game again, each time it is verified.
+TEST(ReplayProgram, WhatAnotherGameDidIsKeptAndGivenBack) {
+  const fs::path dir = FreshDir("replay_neighbour");
+  Furnish(dir);
+  WriteFile(dir / "play.txt",
+            "seed 11\ndate 2027-01-03\n@100 Enter\n@300 Enter\n+4500 Left\n+2000 Up\n"
+            "+500 F2\n+500 Enter\n+300 \"Мой\"\n+300 Enter\n+2500 Right\n"  // saved in slot 1
+            "+1000 F3\n+500 Down\n+300 Enter\n"               // slot 2: the other game's
+            "+3000 Down\n+1000 F2\n+500 Enter\n+300 Enter\n"  // its lock held: not saved
+            "+3000 Enter\n+2000 Left\n+9000 Esc\n+500 Enter\n+2000 \"Вася\"\n+300 Enter\n"
+            "+2000 Enter\n");
+  const Exit run =
+      RunProgramIn(VORBALIX_NEIGHBOUR, dir, "--headless --dir . --script play.txt", 60);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("another program holds its lock"), std::string::npos) << run.err;
+  const std::set<std::string> kept = Kept(dir);
+  ASSERT_EQ(kept.size(), 1u);
+  const fs::path file = dir / "replays" / *kept.begin();
+  const std::string text = ReadFile(file);
+  for (const char* line : {"\nfound games.dat ", "\nfound top.dat ", "\nbusy games.dat "})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  std::string first;
+  for (int k = 0; k < 3; ++k) {
+    const Exit checked = Verify(file);
+    ASSERT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_EQ(GameField(checked.out, "loaded"), std::vector<std::string>{"true"});
+    EXPECT_EQ(GameField(checked.out, "name"), std::vector<std::string>{"\"Вася\""});
+    if (k == 0) first = checked.out;
+    EXPECT_EQ(checked.out, first);
+  }
+}
+
 // One key moved by a second, one key line deleted, a check line edited: each is a game that
 // did not happen, reported as not reproducing, with the game and time where it parted.
 TEST(ReplayProgram, EditedReplaysDoNotReproduce) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/run.h"
-#include "records/completion.h"
+#include "screens/completion.h"
 #include "state/party.h"
 
 extern "C" void __real__ZN8vorbalix4DrawEv();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace vorbalix {
 namespace {
@@ -183,6 +184,34 @@ TEST(Maze, GetIndexGivesTheSpriteAndMirrorOfEachCode) {
     EXPECT_EQ(GetIndex(c.code, &mirror), c.sprite) << "code " << int{c.code};
     EXPECT_EQ(mirror, c.mirror) << "code " << int{c.code};
   }
+}
+
+// The pointer's cell is the cell whose pixels hold the point, and none outside the grid's pixels.
+TEST(Maze, EveryPixelOfACellPointsAtThatCellAndNoneOutside) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) {
+      const int x = GetColCoord(static_cast<uint8_t>(col)),
+                y = GetRowCoord(static_cast<uint8_t>(row));
+      for (const auto& [dx, dy] : {std::pair{0, 0}, {12, 10}, {6, 5}}) {
+        int r = -1, c = -1;
+        ASSERT_TRUE(CellAtPixel(x + dx, y + dy, &r, &c));
+        EXPECT_EQ(Index(r, c), Index(row, col));
+      }
+    }
+  }
+  for (const auto& [x, y] : {std::pair{9, 12}, {10, 11}, {309, 100}, {100, 199}, {-3, -3}}) {
+    int r = 0, c = 0;
+    EXPECT_FALSE(CellAtPixel(x, y, &r, &c)) << x << "," << y;
+  }
+}
+
+// A tunnel word is a mouth's row x 11; only rows 1 to 15 can hold a mouth.
+TEST(Maze, TunnelWordsAreRowsTimesElevenInsideTheRing) {
+  for (int row = 0; row < kRows; ++row) {
+    EXPECT_EQ(RowOfPort(PortOfRow(row)), row);
+    EXPECT_EQ(IsMouthPort(PortOfRow(row)), row >= 1 && row <= kRows - 2) << row;
+  }
+  for (const int16_t odd : {-11, 5, 12, 176, 187}) EXPECT_FALSE(IsMouthPort(odd)) << odd;
 }
 
 }  // namespace

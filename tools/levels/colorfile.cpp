@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-namespace vorbalix::levels {
+namespace vorbalix::leveltool {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool ParseColors(const std::string& text, std::string* bytes, std::vector<std::s
   return problems->size() == before;
 }
 
-}  // namespace vorbalix::levels
+}  // namespace vorbalix::leveltool

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vorbalix::levels {
+namespace vorbalix::leveltool {
 
 constexpr int kColorSetBytes = 9;
 
@@ -14,4 +14,4 @@ constexpr int kColorSetBytes = 9;
 // given.
 bool ParseColors(const std::string& text, std::string* bytes, std::vector<std::string>* problems);
 
-}  // namespace vorbalix::levels
+}  // namespace vorbalix::leveltool

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "levels/colorfile.h"
-#include "levels/levelfile.h"
+#include "mazesrc/levelfile.h"
 #include "platform/files.h"
 
 namespace {
 
-using namespace vorbalix::levels;
+using namespace vorbalix::mazesrc;
 using vorbalix::kRows;
+using vorbalix::leveltool::ParseColors;
 namespace fs = std::filesystem;
 
 constexpr int kOk = 0;

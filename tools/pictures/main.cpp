@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/outputs.h"
+#include "platform/parse_int.h"
 #include "platform/platform.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
@@ -164,11 +166,15 @@ int main(int argc, char** argv) {
   if (a.size() == 2 && a[0] == "all") return All(a[1]);
   if (a.size() == 2 && a[0] == "icon") return Icon(a[1], 64);
   if (a.size() == 3 && a[0] == "icon") {
-    const int size = std::atoi(a[2].c_str());
-    if (size >= 16 && size <= 512) return Icon(a[1], size);
+    const platform::ParsedInt<int> size = platform::ParseInt(std::string_view(a[2]), 16, 512);
+    if (size) return Icon(a[1], size.value);
   }
   if (a.size() == 3 && a[0] == "show") return Show(a[1], a[2]);
-  if (a.size() == 5 && a[0] == "maze") return Maze(a[1], a[2], std::stoi(a[3]), a[4]);
+  if (a.size() == 5 && a[0] == "maze") {
+    // Maze numbers start at 1; how many the file holds, Maze tells.
+    const platform::ParsedInt<int> n = platform::ParseInt(std::string_view(a[3]), 1, INT_MAX);
+    if (n) return Maze(a[1], a[2], n.value, a[4]);
+  }
   std::fprintf(stderr,
                "usage: vorbalix-pictures all DIR | icon FILE.png [SIZE] | show PICTURE OUT.png |\n"
                "       maze LEVELS COLORS N OUT.png\n");

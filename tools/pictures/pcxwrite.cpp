@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/colors.h"
+#include "platform/little_endian.h"
 
 namespace vorbalix::pictures {
 
@@ -15,8 +16,7 @@ constexpr uint8_t kRunFlag = 0xC0;
 constexpr uint8_t kPaletteMarker = 0x0C;
 
 void Put16(std::vector<uint8_t>& out, size_t at, int value) {
-  out[at] = static_cast<uint8_t>(value & 0xFF);
-  out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  platform::PutLe16(&out[at], static_cast<uint16_t>(value));
 }
 
 std::vector<uint8_t> Header(int width, int height) {

@@ -136,7 +136,6 @@ class SdlBackend final : public Backend {
   void StatusChanged(const std::string& text) override;
 
  private:
-  void StartClock(const Machine& machine);
   // What waits until the first picture is up: the sound device and the thread's priority.
   void OpenAudio();
   uint64_t WaitRelative(Machine& machine, uint64_t until_us, bool stop_on_key);
@@ -166,7 +165,6 @@ class SdlBackend final : public Backend {
   std::unique_ptr<Audio> audio_;
   bool audio_pending_ = false;
   Pacer pacer_;
-  bool clock_started_ = false;
   KeyTranslator keys_;
   std::vector<KeyOutput> outputs_;
   GamepadTranslator pad_keys_;
@@ -299,12 +297,6 @@ void SdlBackend::Gamepad(const SDL_Event& event) {
   }
 }
 
-void SdlBackend::StartClock(const Machine& machine) {
-  if (clock_started_) return;
-  pacer_.Start(machine.now_us(), MonotonicNs());
-  clock_started_ = true;
-}
-
 // Watching, the run before the kept game goes at full speed with nothing shown: only the window
 // is kept alive (and Esc heard). At its end the clock starts from there.
 bool SdlBackend::Unseen(Machine& machine, uint64_t until_us) {
@@ -314,13 +306,13 @@ bool SdlBackend::Unseen(Machine& machine, uint64_t until_us) {
     return true;
   }
   seen_ = true;
-  clock_started_ = false;
+  pacer_.StartAgain();
   return false;
 }
 
 uint64_t SdlBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
   if (Unseen(machine, until_us)) return StopRequested() ? machine.now_us() : until_us;
-  StartClock(machine);
+  pacer_.StartOnce(machine.now_us(), MonotonicNs());
   if (options_.measuring.relative_pacing) return WaitRelative(machine, until_us, stop_on_key);
   int64_t deadline = pacer_.Deadline(machine.now_us(), until_us, MonotonicNs());
   for (;;) {
@@ -365,7 +357,7 @@ void SdlBackend::TraceWait(const Machine& machine, uint64_t until_us, int64_t no
 uint64_t SdlBackend::WaitForInput(Machine& machine) {
   // Without a window no key can ever come.
   if (video_ == nullptr) throw RunEnded{0};
-  StartClock(machine);
+  pacer_.StartOnce(machine.now_us(), MonotonicNs());
   for (;;) {
     if (Pump(machine, std::numeric_limits<uint64_t>::max()) || StopRequested())
       return machine.now_us();

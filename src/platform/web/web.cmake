@@ -9,7 +9,8 @@ set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 vorbalix_library(vorbalix_platform_web
   ${web_dir}/web_backend.cpp
   ${web_dir}/web_audio.cpp
-  ${web_dir}/web_keys.cpp)
+  ${web_dir}/web_keys.cpp
+  ${web_dir}/web_watch.cpp)
 target_link_libraries(vorbalix_platform_web PUBLIC vorbalix_platform)
 
 # CLI11 is header-only: its headers from the host, through a folder that holds nothing else, so
@@ -22,16 +23,20 @@ file(CREATE_LINK ${VORBALIX_CLI11_INCLUDE}/CLI ${cli11_dir}/CLI SYMBOLIC)
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 INTERFACE ${cli11_dir})
 
-# The game throws to end a run (the preset compiles with -fexceptions), and its waits sleep
-# through the browser's event loop.
-set(vorbalix_web_link -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-    -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+# vorbalix_web_link(<target> <environment>): links a program of the browser build to run in
+# `environment` (web, node). The game throws to end a run (the preset compiles with
+# -fexceptions), and its waits sleep through the event loop.
+function(vorbalix_web_link target environment)
+  set_target_properties(${target} PROPERTIES SUFFIX .js)
+  target_link_options(${target} PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+                      -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=${environment})
+endfunction()
 
 set(web_data_files ${VORBALIX_SHIPPED_DATA})
 
 # vorbalix_web_program(<target>): the program as the page's vorbalix.js, vorbalix.wasm and
 # vorbalix.data (the data files, found at the install path the program looks in last), beside
-# index.html; and the frame counter of the benchmarks for node.
+# index.html.
 function(vorbalix_web_program target)
   target_link_libraries(vorbalix_app PUBLIC vorbalix_platform_web)
   target_compile_definitions(vorbalix_app PRIVATE VORBALIX_HAVE_WEB=1)
@@ -41,19 +46,24 @@ function(vorbalix_web_program target)
     list(APPEND preload "SHELL:--preload-file ${VORBALIX_WEB_DATA}/${name}@${VORBALIX_DATADIR}/${name}")
     list(APPEND data_paths ${VORBALIX_WEB_DATA}/${name})
   endforeach()
-  set_target_properties(${target} PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VORBALIX_WEB_SITE}
-                        LINK_DEPENDS "${web_dir}/page.js;${web_dir}/web_files.js;${data_paths}")
-  target_link_options(${target} PRIVATE ${vorbalix_web_link} -sENVIRONMENT=web -lidbfs.js
-                      -sFORCE_FILESYSTEM=1 --pre-js ${web_dir}/page.js
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VORBALIX_WEB_SITE}
+                        LINK_DEPENDS "${web_dir}/page.js;${web_dir}/replays.js;${web_dir}/hall.js;${web_dir}/web_files.js;${data_paths}")
+  vorbalix_web_link(${target} web)
+  target_link_options(${target} PRIVATE -lidbfs.js -sFORCE_FILESYSTEM=1 --pre-js ${web_dir}/page.js
+                      "SHELL:--pre-js ${web_dir}/replays.js" "SHELL:--pre-js ${web_dir}/hall.js"
                       --js-library ${web_dir}/web_files.js ${preload})
 
-  # The game frames of bench/frames_main.cpp as WebAssembly under node (bench/web.sh).
-  add_executable(bench_frames_count ${PROJECT_SOURCE_DIR}/bench/frames_main.cpp)
-  target_link_libraries(bench_frames_count PRIVATE vorbalix_game vorbalix_warnings)
-  set_target_properties(bench_frames_count PROPERTIES SUFFIX .js EXCLUDE_FROM_ALL ON)
-  target_link_options(bench_frames_count PRIVATE ${vorbalix_web_link} -sENVIRONMENT=node)
+  # The verifier as WebAssembly under node on the real files (tests/web/replays.test.js compares
+  # its answers with the native program's).
+  add_executable(vorbalix-verify ${PROJECT_SOURCE_DIR}/tests/web/verify_main.cpp)
+  target_link_libraries(vorbalix-verify PRIVATE vorbalix_replay vorbalix_warnings)
+  target_compile_definitions(vorbalix-verify PRIVATE VORBALIX_VERSION="${PROJECT_VERSION}")
+  vorbalix_web_link(vorbalix-verify node)
+  target_link_options(vorbalix-verify PRIVATE -sNODERAWFS=1
+                      --js-library ${PROJECT_SOURCE_DIR}/tests/web/verify_files.js)
+  set_target_properties(vorbalix-verify PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/tests/web/verify_files.js)
 
-  set(site_files index.html keys.html page.css manifest.json)
+  set(site_files index.html keys.html page.css replays.css manifest.json)
   set(outputs)
   foreach(name ${site_files})
     add_custom_command(OUTPUT ${VORBALIX_WEB_SITE}/${name}
@@ -81,7 +91,3 @@ function(vorbalix_web_program target)
   add_custom_target(vorbalix_site ALL DEPENDS ${outputs} ${VORBALIX_WEB_SITE}/icon.png
                                               ${VORBALIX_WEB_SITE}/sw.js)
 endfunction()
-
-# clang (Emscripten's compiler) asks for braces that GCC does not in the sprite tables'
-# aggregate initialisers.
-target_compile_options(vorbalix_warnings INTERFACE -Wno-missing-braces)

@@ -21,6 +21,7 @@
 #include "platform/speaker_synth.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_keys.h"
+#include "platform/web/web_watch.h"
 
 // Sleeps `ms` milliseconds (forever when negative) or until the page has input; a hidden page
 // sleeps on until it is shown again. Returns how long the page was hidden meanwhile, or -1 when
@@ -105,11 +106,12 @@ class WebBackend final : public Backend {
 
   uint64_t Wait(Machine& machine, uint64_t until_us, bool stop_on_key) override;
   uint64_t WaitForInput(Machine& machine) override;
-  void SpeakerChanged(uint64_t at_us, uint32_t hz) override { audio_.Changed(at_us, hz); }
+  void SpeakerChanged(uint64_t at_us, uint32_t hz) override {
+    if (!options_.watching || viewer_.Heard()) audio_.Changed(at_us, hz);
+  }
   void StatusChanged(const std::string& text) override { vx_show_status(text.c_str()); }
 
  private:
-  void StartClock(const Machine& machine);
   bool Pump(Machine& machine, uint64_t until_us);
   void Pad(const int* fields);
   bool Deliver(Machine& machine, uint64_t at_us);
@@ -117,9 +119,11 @@ class WebBackend final : public Backend {
   void Present(const Machine& machine);
   void DrawBand(const uint8_t* frame, const PictureRect& band, bool whole);
   void Sleep(double ms);
+  void FollowViewer(Machine& machine, uint64_t until_us);
 
+  Options options_;
+  Viewer viewer_;
   Pacer pacer_;
-  bool clock_started_ = false;
   KeyTranslator keys_;
   PadTranslator pads_;
   std::map<int, uint32_t> pad_buttons_;  // each pad's buttons held, by the standard numbers
@@ -138,7 +142,8 @@ class WebBackend final : public Backend {
   uint32_t screen_rgba_[kScreenBytes] = {};  // the shown screen, 320x200, for the page's tests
 };
 
-WebBackend::WebBackend(const Options& options) : audio_(options.volume, options.raw_speaker) {
+WebBackend::WebBackend(const Options& options)
+    : options_(options), audio_(options.volume, options.raw_speaker) {
   const int numbers[] = {SpeakerSynth::kSampleRate,
                          kFlagShift,
                          kFlagCtrl,
@@ -150,18 +155,14 @@ WebBackend::WebBackend(const Options& options) : audio_(options.volume, options.
   vx_setup(numbers, reinterpret_cast<const uint8_t*>(screen_rgba_));
 }
 
-void WebBackend::StartClock(const Machine& machine) {
-  if (clock_started_) return;
-  pacer_.Start(machine.now_us(), PageNs());
-  clock_started_ = true;
-}
-
 uint64_t WebBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key) {
-  StartClock(machine);
+  if (options_.watching && viewer_.Unseen(until_us, options_.unseen_until_us)) return until_us;
+  pacer_.StartOnce(machine.now_us(), PageNs());
   pacer_.Deadline(machine.now_us(), until_us, PageNs());
   for (;;) {
     if (Pump(machine, until_us) && stop_on_key) return machine.now_us();
     if (StopRequested()) return machine.now_us();
+    FollowViewer(machine, until_us);
     Present(machine);
     const int64_t now = PageNs();
     audio_.Fill(pacer_.VirtualAt(now, machine.now_us(), until_us));
@@ -173,7 +174,7 @@ uint64_t WebBackend::Wait(Machine& machine, uint64_t until_us, bool stop_on_key)
 }
 
 uint64_t WebBackend::WaitForInput(Machine& machine) {
-  StartClock(machine);
+  pacer_.StartOnce(machine.now_us(), PageNs());
   for (;;) {
     if (Pump(machine, std::numeric_limits<uint64_t>::max()) || StopRequested())
       return machine.now_us();
@@ -189,6 +190,22 @@ void WebBackend::Sleep(double ms) {
   if (hidden_ms < 0) RequestStop();
   // No virtual time passes while the page is hidden: the machine goes on where it was.
   if (hidden_ms > 0) pacer_.Shift(static_cast<int64_t>(hidden_ms * kNsPerMs));
+}
+
+// Watching: the viewer's pause holds the machine where it is (as a hidden page does), a new
+// speed paces it from now on, the end stops the run. A tone playing ends at every change.
+void WebBackend::FollowViewer(Machine& machine, uint64_t until_us) {
+  if (!options_.watching || !viewer_.Changed()) return;
+  audio_.Changed(machine.now_us(), 0);
+  const uint64_t at_us = pacer_.VirtualAt(PageNs(), machine.now_us(), until_us);
+  while (viewer_.Paused() && !StopRequested()) {
+    Present(machine);
+    Sleep(kViewerPollMs);
+    viewer_.Changed();
+  }
+  pacer_.Start(at_us, PageNs());
+  pacer_.SetSpeed(viewer_.speed(), PageNs());
+  if (viewer_.Ended()) RequestStop();
 }
 
 // Takes every input the page has; true when a keystroke entered the buffer.
@@ -241,6 +258,7 @@ void WebBackend::Pad(const int* fields) {
 
 // F12 is left to the browser (its developer tools).
 bool WebBackend::Deliver(Machine& machine, uint64_t at_us) {
+  if (options_.watching) return false;  // the viewer's keys are the page's (web_watch.h)
   return DeliverKeys(outputs_, at_us, machine, [](KeyAction command) {
            if (command == KeyAction::kFullscreen) vx_fullscreen();
          }) > 0;

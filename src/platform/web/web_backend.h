@@ -10,6 +10,10 @@ namespace platform::web {
 struct Options {
   int volume = 100;          // 0..100
   bool raw_speaker = false;  // the plain square wave
+  // A replay is watched: the page's viewer controls (web_watch.h) pace it, no key reaches the
+  // game, and the run before `unseen_until_us` goes at full speed, neither shown nor heard.
+  bool watching = false;
+  uint64_t unseen_until_us = 0;
 };
 
 // The backend of a page built with the script page.js: virtual time paced by the page's clock,

@@ -1,5 +1,5 @@
 // The readable maze sources and the 403-byte records of levels.dat: parsing, wall pieces, checks.
-#include "levels/levelfile.h"
+#include "mazesrc/levelfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "platform/cp866.h"
 
-namespace vorbalix::levels {
+namespace vorbalix::mazesrc {
 
 namespace {
 
@@ -94,19 +94,10 @@ constexpr std::array<CharCode, 8> kChars = {{
     {kWallChar, CELL_WALL_CROSS},
 }};
 
-bool Inside(int row, int col) {
-  return row >= 0 && row < kRows && col >= 0 && col < kCols;
-}
-int Index(int row, int col) {
-  return row * kCols + col;
-}
 bool OnRing(int row, int col) {
   return row == 0 || row == kRows - 1 || col == kLeftCol || col == kRightCol;
 }
 
-bool IsPassage(uint8_t code) {
-  return code == CELL_DOT || code == CELL_EMPTY || code == CELL_PILL;
-}
 bool IsKnownCode(uint8_t code) {
   return IsPassage(code) || IsWallPiece(code) || code == CELL_TUNNEL || code == CELL_BLOCK;
 }
@@ -221,12 +212,14 @@ void ChoosePieces(const std::array<bool, kCells>& walls, Maze* maze,
         problems->push_back({row, col,
                              "a solid 2x2 block of walls cannot be drawn (walls are lines one cell "
                              "wide); draw its outline and fill the inside with '='"});
+        problems->back().fault = Fault::kWallBlock;
       }
       const auto mask =
           static_cast<uint8_t>(NeighbourJoins(walls, row, col) & ~cut[Index(row, col)]);
       const uint8_t piece = PieceFor(mask);
       if (piece == 0) {
         problems->push_back({row, col, "a wall cell with no wall beside it cannot be drawn"});
+        problems->back().fault = Fault::kLoneWall;
         continue;
       }
       maze->cells[Index(row, col)] = piece;
@@ -234,8 +227,10 @@ void ChoosePieces(const std::array<bool, kCells>& walls, Maze* maze,
   }
 }
 
-void AddCellProblem(std::vector<Problem>* problems, int row, int col, const std::string& message) {
+void AddCellProblem(std::vector<Problem>* problems, int row, int col, const std::string& message,
+                    Fault fault) {
   problems->push_back({row, col, message});
+  problems->back().fault = fault;
 }
 
 void CheckCodes(const Maze& maze, std::vector<Problem>* problems) {
@@ -245,14 +240,18 @@ void CheckCodes(const Maze& maze, std::vector<Problem>* problems) {
       if (!IsKnownCode(code)) {
         AddCellProblem(problems, row, col,
                        "unknown cell code " + std::to_string(code) +
-                           " (a maze holds 0, 3, wall pieces 1 and 4-17, 252, 254, 255)");
+                           " (a maze holds 0, 3, wall pieces 1 and 4-17, 252, 254, 255)",
+                       Fault::kUnknownCode);
       } else if (code == CELL_TUNNEL && col != kLeftCol && col != kRightCol) {
-        AddCellProblem(problems, row, col, "tunnel mouth outside columns 0 and 22");
+        AddCellProblem(problems, row, col, "tunnel mouth outside columns 0 and 22",
+                       Fault::kTunnelInside);
       } else if (OnRing(row, col) && !IsWallPiece(code) && code != CELL_TUNNEL) {
         AddCellProblem(problems, row, col,
-                       "the outer ring must be wall (or a tunnel mouth in columns 0 and 22)");
+                       "the outer ring must be wall (or a tunnel mouth in columns 0 and 22)",
+                       Fault::kRingHole);
       } else if (code == CELL_TUNNEL && (row == 0 || row == kRows - 1)) {
-        AddCellProblem(problems, row, col, "a tunnel mouth cannot lie in the top or bottom row");
+        AddCellProblem(problems, row, col, "a tunnel mouth cannot lie in the top or bottom row",
+                       Fault::kTunnelCorner);
       }
     }
   }
@@ -261,20 +260,23 @@ void CheckCodes(const Maze& maze, std::vector<Problem>* problems) {
 void CheckFixedPlaces(const Maze& maze, std::vector<Problem>* problems) {
   for (int col = 10; col <= 12; ++col) {
     if (maze.cells[Index(kDenRow, col)] != CELL_BLOCK) {
-      AddCellProblem(problems, kDenRow, col, "the den must be a block cell (255, '=')");
+      AddCellProblem(problems, kDenRow, col, "the den must be a block cell (255, '=')",
+                     Fault::kDen);
     }
   }
   if (maze.cells[Index(kDenDoorRow, kDoorCol)] != CELL_BLOCK) {
-    AddCellProblem(problems, kDenDoorRow, kDoorCol, "the den door must be a block cell (255, '=')");
+    AddCellProblem(problems, kDenDoorRow, kDoorCol, "the den door must be a block cell (255, '=')",
+                   Fault::kDoor);
   }
   if (!IsPassage(maze.cells[Index(kDenDoorRow - 1, kDoorCol)])) {
     AddCellProblem(problems, kDenDoorRow - 1, kDoorCol,
-                   "the cell above the den door must be open, or no monster can leave the den");
+                   "the cell above the den door must be open, or no monster can leave the den",
+                   Fault::kDenExit);
   }
   const uint8_t start = maze.cells[kStartCell];
   if (start != CELL_DOT && start != CELL_EMPTY) {
     AddCellProblem(problems, kStartRow, kStartCol,
-                   "the hero's start must be a passage (dot or empty)");
+                   "the hero's start must be a passage (dot or empty)", Fault::kStart);
   }
 }
 
@@ -293,7 +295,8 @@ void CheckJoins(const Maze& maze, std::vector<Problem>* problems) {
             : IsWallPiece(maze.cells[Index(r, c)])
                 ? std::string("the wall ") + s.name + ", which does not join it back"
                 : std::string("the cell ") + s.name + ", which is no wall";
-        AddCellProblem(problems, row, col, "wall piece " + std::to_string(code) + " joins " + what);
+        AddCellProblem(problems, row, col, "wall piece " + std::to_string(code) + " joins " + what,
+                       Fault::kWallJoin);
       }
     }
   }
@@ -307,7 +310,8 @@ void CheckBobCells(const Maze& maze, std::vector<Problem>* problems) {
                    "wall piece " + std::to_string(code) +
                        " is drawn flipped top to bottom, but a monster bobbing in the den reaches "
                        "into this cell and the game restores it unflipped: use a piece drawn "
-                       "unmirrored (the packer ends a wall that turns here above the cell)");
+                       "unmirrored (the packer ends a wall that turns here above the cell)",
+                   Fault::kBobCell);
   }
 }
 
@@ -327,7 +331,7 @@ std::vector<Mouth> Mouths(const Maze& maze) {
 }
 
 bool ValidPortValue(int16_t value) {
-  return value > 0 && value % 11 == 0 && value / 11 < kRows - 1;
+  return IsMouthPort(value);
 }
 
 void CheckTunnels(const Maze& maze, std::vector<Problem>* problems) {
@@ -343,14 +347,18 @@ void CheckTunnels(const Maze& maze, std::vector<Problem>* problems) {
         problems->push_back(
             {-1, -1,
              name + ": value " + std::to_string(v) + " is not row x 11 of a row from 1 to 15"});
-      } else if (maze.cells[Index(v / 11, col)] != CELL_TUNNEL) {
-        problems->push_back({v / 11, col, name + " leads here, but the cell is no tunnel mouth"});
+        problems->back().fault = Fault::kBadPair;
+      } else if (maze.cells[Index(RowOfPort(v), col)] != CELL_TUNNEL) {
+        problems->push_back(
+            {RowOfPort(v), col, name + " leads here, but the cell is no tunnel mouth"});
+        problems->back().fault = Fault::kPairNoMouth;
       }
       for (int other = 0; other < pair; ++other) {
         if (maze.ports[2 * other + side] == v) {
           problems->push_back({-1, -1,
                                name + " uses the same " + (side == 0 ? "left" : "right") +
                                    " mouth as pair " + std::to_string(other + 1)});
+          problems->back().fault = Fault::kBadPair;
         }
       }
     }
@@ -359,12 +367,15 @@ void CheckTunnels(const Maze& maze, std::vector<Problem>* problems) {
     const int side = m.col == kLeftCol ? 0 : 1;
     bool paired = false;
     for (int pair = 0; pair < 3; ++pair) {
-      paired = paired || maze.ports[2 * pair + side] == m.row * 11;
+      paired = paired || maze.ports[2 * pair + side] == PortOfRow(m.row);
     }
-    if (!paired) AddCellProblem(problems, m.row, m.col, "tunnel mouth without a tunnel pair");
+    if (!paired) {
+      AddCellProblem(problems, m.row, m.col, "tunnel mouth without a tunnel pair", Fault::kNoPair);
+    }
     const int inner = m.col == kLeftCol ? 1 : kRightCol - 1;
     if (!IsPassage(maze.cells[Index(m.row, inner)])) {
-      AddCellProblem(problems, m.row, m.col, "a tunnel mouth needs an open passage beside it");
+      AddCellProblem(problems, m.row, m.col, "a tunnel mouth needs an open passage beside it",
+                     Fault::kNoPassage);
     }
   }
 }
@@ -389,9 +400,9 @@ std::array<bool, kCells> Reachable(const Maze& maze) {
     if (maze.cells[cell] != CELL_TUNNEL) continue;
     const int side = col == kLeftCol ? 0 : 1;
     for (int pair = 0; pair < 3; ++pair) {
-      if (maze.ports[2 * pair + side] == row * 11 &&
+      if (maze.ports[2 * pair + side] == PortOfRow(row) &&
           ValidPortValue(maze.ports[2 * pair + 1 - side])) {
-        visit(maze.ports[2 * pair + 1 - side] / 11, side == 0 ? kRightCol : kLeftCol);
+        visit(RowOfPort(maze.ports[2 * pair + 1 - side]), side == 0 ? kRightCol : kLeftCol);
       }
     }
   }
@@ -408,9 +419,13 @@ void CheckReach(const Maze& maze, std::vector<Problem>* problems) {
     const char* what = code == CELL_DOT ? "dot" : code == CELL_PILL ? "pill" : "empty passage";
     AddCellProblem(
         problems, cell / kCols, cell % kCols,
-        std::string(what) + " the hero cannot reach from his start (fill closed areas with '=')");
+        std::string(what) + " the hero cannot reach from his start (fill closed areas with '=')",
+        Fault::kUnreachable);
   }
-  if (dots == 0) problems->push_back({-1, -1, "the maze has no dot, so it could never be cleared"});
+  if (dots == 0) {
+    problems->push_back({-1, -1, "the maze has no dot, so it could never be cleared"});
+    problems->back().fault = Fault::kNoDots;
+  }
 }
 
 }  // namespace
@@ -569,8 +584,8 @@ bool ParseSource(const std::string& text, Maze* maze, std::vector<Problem>* prob
     } else if (left < 1 || left >= kRows - 1 || right < 1 || right >= kRows - 1) {
       problems->push_back(LineProblem(i, "tunnel rows lie between 1 and 15"));
     } else {
-      maze->ports[2 * pairs] = static_cast<int16_t>(left * 11);
-      maze->ports[2 * pairs + 1] = static_cast<int16_t>(right * 11);
+      maze->ports[2 * pairs] = PortOfRow(left);
+      maze->ports[2 * pairs + 1] = PortOfRow(right);
       ++pairs;
     }
   }
@@ -610,7 +625,8 @@ bool FormatSource(const Maze& maze, std::string* text, std::vector<Problem>* pro
                            "tunnel pair " + std::to_string(pair + 1) +
                                " holds a value that is not row x 11 of a row from 1 to 15"});
     }
-    out += "tunnel " + std::to_string(left / 11) + " " + std::to_string(right / 11) + "\n";
+    out +=
+        "tunnel " + std::to_string(RowOfPort(left)) + " " + std::to_string(RowOfPort(right)) + "\n";
   }
   *text = out;
   return problems->size() == before;
@@ -660,4 +676,4 @@ std::vector<Problem> CheckMaze(const Maze& maze) {
   return problems;
 }
 
-}  // namespace vorbalix::levels
+}  // namespace vorbalix::mazesrc

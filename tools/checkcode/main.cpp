@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/script.h"
-#include "records/checkcode.h"
+#include "screens/checkcode.h"
 
 namespace {
 

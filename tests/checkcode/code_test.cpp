@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "../app/app_support.h"
-#include "records/checkcode.h"
 #include "screen/text.h"
+#include "screens/checkcode.h"
 
 namespace vorbalix::testing {
 namespace {

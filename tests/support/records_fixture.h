@@ -28,6 +28,8 @@
 #include "records/savedgames.h"
 #include "records/scores.h"
 #include "screen/text.h"
+#include "screens/gamelist.h"
+#include "screens/scoretable.h"
 #include "state/actors.h"
 #include "state/maze.h"
 #include "state/party.h"

@@ -1,17 +1,17 @@
 // The completion screen after the last maze of the level file, with its check code.
-#include "records/completion.h"
+#include "screens/completion.h"
 
 #include "dialog/keyboard.h"
 #include "draw/mazedraw.h"
 #include "draw/sprites.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
-#include "records/checkcode.h"
 #include "records/datafiles.h"
-#include "records/scores.h"
 #include "screen/graph.h"
 #include "screen/palette.h"
 #include "screen/text.h"
+#include "screens/checkcode.h"
+#include "screens/scoretable.h"
 #include "state/party.h"
 
 namespace vorbalix {

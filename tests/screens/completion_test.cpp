@@ -1,11 +1,11 @@
 // The completion screen: its texts and numbers, its wait, and the check code.
-#include "records/completion.h"
+#include "screens/completion.h"
 
 #include "draw/sprites.h"
 #include "platform/cp866.h"
-#include "records/checkcode.h"
 #include "records_fixture.h"
 #include "screen/graph.h"
+#include "screens/checkcode.h"
 
 namespace vorbalix::testing {
 namespace {

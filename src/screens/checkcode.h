@@ -1,12 +1,12 @@
 // The settings of the completion screen's check code, shared with the tool that verifies codes.
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/parse_int.h"
 #include "platform/script.h"
 
 namespace vorbalix::checkcode {
@@ -21,11 +21,9 @@ constexpr uint32_t Compute(uint32_t score, uint8_t day, uint8_t month, uint16_t 
 
 // A score or a code as the completion screen shows it: a whole number from 0 to 4294967295.
 inline std::optional<uint32_t> ParseNumber(std::string_view text) {
-  uint32_t value = 0;
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  const platform::ParsedInt<uint32_t> value = platform::ParseInt<uint32_t>(text);
+  if (!value) return std::nullopt;
+  return value.value;
 }
 
 // The date as the completion screen shows it, DD/MM/YY, or written out as YYYY-MM-DD; either

@@ -9,7 +9,7 @@
 
 #include "state/maze.h"
 
-namespace vorbalix::levels {
+namespace vorbalix::mazesrc {
 
 constexpr int kRecordBytes = kLevelRecordBytes;
 constexpr int kPortCount = 6;  // three pairs (left, right)
@@ -47,6 +47,29 @@ enum class Rule : uint8_t {
   kReach,       // what the hero cannot reach, a maze without dots
 };
 
+// The one rule a problem breaks, within its family.
+enum class Fault : uint8_t {
+  kOther,
+  kUnknownCode,   // a code no maze holds
+  kTunnelInside,  // a tunnel mouth away from columns 0 and 22
+  kRingHole,      // the outer ring open where no tunnel mouth is
+  kTunnelCorner,  // a tunnel mouth in the top or bottom row
+  kDen,           // a den cell that is no block
+  kDoor,          // the den door that is no block
+  kDenExit,       // the cell above the den door closed
+  kStart,         // the hero's start no passage
+  kWallJoin,      // a wall piece joining what does not join it back
+  kBobCell,       // a flipped piece where a bobbing monster reaches
+  kLoneWall,      // a wall cell with no wall beside it
+  kWallBlock,     // a solid 2x2 block of walls
+  kBadPair,       // a tunnel word that is no mouth's row, or a mouth two pairs share
+  kPairNoMouth,   // a pair leading to a cell that is no tunnel mouth
+  kNoPair,        // a tunnel mouth without a pair
+  kNoPassage,     // a tunnel mouth with no passage beside it
+  kUnreachable,   // a passage the hero cannot reach
+  kNoDots,        // a maze without a dot
+};
+
 // Where a problem lies; row or col -1 when it is not about one cell.
 struct Problem {
   int row = -1;
@@ -54,6 +77,7 @@ struct Problem {
   std::string message;
   Rule rule = Rule::kOther;
   int line = 0;  // for a problem of a source line that is no maze row: its line (from 1), else 0
+  Fault fault = Fault::kOther;
 };
 
 // Where the parts of a maze source are: line numbers of the file, from 1; 0 for a part missing.
@@ -106,4 +130,4 @@ Maze UnpackRecord(const Record& record);
 // Every rule the game relies on, for one record.
 std::vector<Problem> CheckMaze(const Maze& maze);
 
-}  // namespace vorbalix::levels
+}  // namespace vorbalix::mazesrc
