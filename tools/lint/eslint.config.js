@@ -24,6 +24,9 @@ module.exports = [
         IDBFS: 'readonly',
         Asyncify: 'readonly',
         addRunDependency: 'readonly',
+        HEAPU8: 'readonly',
+        HEAP32: 'readonly',
+        stringToUTF8: 'readonly',
         removeRunDependency: 'readonly',
         // The page's parts, each a --pre-js of its own, meet through these.
         VX: 'writable',
