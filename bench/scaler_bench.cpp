@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/colors.h"
-#include "platform/scaler.h"
+#include "platform/sdl/sdl_scaler.h"
 
 namespace {
 
-using namespace platform;
+using namespace platform::sdl;
 using platform::kScreenBytes;
 using platform::kScreenHeight;
 using platform::kScreenWidth;

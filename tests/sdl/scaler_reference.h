@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/scaler.h"
+#include "platform/sdl/sdl_scaler.h"
 
 namespace platform::sdl {
 
