@@ -100,7 +100,7 @@ stage_web() {
   build_web
   cd tests/web
   npm ci --no-audit --no-fund --silent
-  node --test page.test.js replays.test.js
+  node --test page.test.js device.test.js replays.test.js
 }
 
 cmd=${1:-play}

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/colors.h"
-#include "platform/sdl/sdl_scaler.h"
+#include "platform/scaler.h"
 
 namespace {
 
-using namespace platform::sdl;
+using namespace platform;
 using platform::kScreenBytes;
 using platform::kScreenHeight;
 using platform::kScreenWidth;

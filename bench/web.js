@@ -1,5 +1,7 @@
 // The page in Debian's chromium, measured: load to the first title frame, and the CPU of the
-// whole browser (every process) while the menu waits and while a game plays.
+// whole browser (every process) while the menu waits and while a game plays, beside an empty page
+// and a floor page (one that only puts a 320x200 picture on a canvas 56 times a second), in
+// interleaved rounds at two window sizes.
 //   node bench/web.js SITE_DIR         prints "figure: what | value | target" lines
 // A benchmark measures; it never fails on a slow machine.
 'use strict';
@@ -11,12 +13,45 @@ const { chromium } = require(path.join(__dirname, '../tests/web/node_modules/pla
 const site = process.argv[2];
 const TICKS = 100;  // clock ticks per second in /proc/PID/stat (USER_HZ)
 
+// The floor: a changing 320x200 picture put on a canvas 56 times a second, the canvas fitted
+// into the window in 4:3 as the game's picture is.
+const FLOOR_PAGE = `<!DOCTYPE html><html><head><meta charset="utf-8"><style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+body { display: flex; align-items: center; justify-content: center; }
+</style></head><body><canvas width="320" height="200"></canvas><script>
+const canvas = document.querySelector('canvas');
+const fit = () => {
+  const w = Math.min(innerWidth, innerHeight * 4 / 3);
+  canvas.style.width = w + 'px';
+  canvas.style.height = w * 3 / 4 + 'px';
+};
+fit();
+addEventListener('resize', fit);
+const context = canvas.getContext('2d', { alpha: false });
+const image = context.createImageData(320, 200);
+let frame = 0;
+setInterval(() => {
+  const pixels = new Uint32Array(image.data.buffer);
+  for (let i = 0; i < pixels.length; ++i) pixels[i] = 0xFF000000 | ((i + frame) * 2654435761 >>> 8);
+  context.putImageData(image, 0, 0);
+  ++frame;
+}, 1000 / 56);
+</script></body></html>`;
+
 function serve() {
   const server = http.createServer((req, res) => {
     const name = new URL(req.url, 'http://x').pathname.slice(1);
+    if (name === 'floor.html') {
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end(FLOOR_PAGE);
+      return;
+    }
     const file = path.join(site, /^[\w.-]+$/.test(name) ? name : 'missing');
     if (!fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
-    const type = { '.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html' };
+    const type = {
+      '.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html; charset=utf-8',
+      '.css': 'text/css', '.json': 'application/manifest+json', '.png': 'image/png',
+    };
     res.writeHead(200, { 'Content-Type': type[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(res);
   });
@@ -75,40 +110,57 @@ async function cpuShare(pid, seconds) {
   console.log(`figure: page load to the first title frame, 10 fresh loads: median / worst | ` +
     `${loads[5].toFixed(0)} / ${loads[9].toFixed(0)} ms | < 1000 ms | —`);
 
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
-  const page = await context.newPage();
-  // The baseline: the same browser showing an empty page of the same size.
-  await page.goto('about:blank');
-  await new Promise((resolve) => setTimeout(resolve, 2000));
-  const blank = await cpuShare(pid, 10);
-  await page.goto(base + 'index.html');
-  await page.waitForFunction(() => window.vorbalix && window.vorbalix.frames > 0);
-  await page.keyboard.press('Space');  // the menu
-  await new Promise((resolve) => setTimeout(resolve, 2000));
-  const framesBefore = await page.evaluate(() => window.vorbalix.frames);
-  const menu = await cpuShare(pid, 10);
-  const menuFrames = (await page.evaluate(() => window.vorbalix.frames)) - framesBefore;
-  await page.keyboard.press('Enter');  // a game; the hero runs left and right
-  await new Promise((resolve) => setTimeout(resolve, 5000));
-  const steer = setInterval(() => {
-    page.keyboard.press(Math.random() < 0.5 ? 'ArrowLeft' : 'ArrowRight').catch(() => {});
-  }, 700);
-  const clockFrom = await page.evaluate(() => window.vorbalix.shown);
-  const playing = await cpuShare(pid, 10);
-  const clockTo = await page.evaluate(() => window.vorbalix.shown);
-  clearInterval(steer);
-  // The game's clock against the page's over the 10 s: frames take Tempo (18 ms) of virtual time.
-  const virtualMs = clockTo.virtualMs - clockFrom.virtualMs;
-  const pageMs = clockTo.pageMs - clockFrom.pageMs;
-  console.log(`figure: frame pacing while playing 10 s: mean period (18 ms of game time per frame) ` +
-    `| ${(18 * pageMs / virtualMs).toFixed(3)} ms | 18 ms within 0.5% | —`);
-  console.log(`figure: frame pacing: drift of the game's clock against the page's over the 10 s ` +
-    `| ${(pageMs - virtualMs).toFixed(1)} ms | < 20 ms | —`);
-  console.log(`figure: browser CPU (all processes) while the menu waits 10 s (${menuFrames} ` +
-    `pictures drawn meanwhile) | ${(menu * 100).toFixed(2)}% | < 2% | ` +
-    `${(blank * 100).toFixed(2)}% (the browser on an empty page)`);
-  console.log(`figure: browser CPU (all processes) while playing 10 s, 1024x768 | ` +
-    `${(playing * 100).toFixed(1)}% | — | ${(blank * 100).toFixed(2)}% (empty page)`);
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const SECONDS = 5;
+  const ROUNDS = 3;
+  const median = (values) => values.slice().sort((x, y) => x - y)[Math.floor(values.length / 2)];
+  const pct = (share) => `${(share * 100).toFixed(2)}%`;
+  for (const [width, height] of [[1024, 768], [1920, 1080]]) {
+    const context = await browser.newContext({ viewport: { width, height } });
+    const page = await context.newPage();
+    const shares = { blank: [], floor: [], menu: [], playing: [] };
+    let pacing = null;
+    // Rounds of the four, one after the other, so that each sees the same load of the machine.
+    for (let round = 0; round < ROUNDS; ++round) {
+      await page.goto('about:blank');
+      await pause(1500);
+      shares.blank.push(await cpuShare(pid, SECONDS));
+      await page.goto(base + 'floor.html');
+      await pause(1500);
+      shares.floor.push(await cpuShare(pid, SECONDS));
+      await page.goto(base + 'index.html');
+      await page.waitForFunction(() => window.vorbalix && window.vorbalix.frames > 0);
+      await page.keyboard.press('Space');  // the menu
+      await pause(2000);
+      shares.menu.push(await cpuShare(pid, SECONDS));
+      await page.keyboard.press('Enter');  // a game; the hero runs left and right
+      await pause(4000);
+      const steer = setInterval(() => {
+        page.keyboard.press(Math.random() < 0.5 ? 'ArrowLeft' : 'ArrowRight').catch(() => {});
+      }, 700);
+      const clockFrom = await page.evaluate(() => window.vorbalix.shown);
+      shares.playing.push(await cpuShare(pid, SECONDS));
+      const clockTo = await page.evaluate(() => window.vorbalix.shown);
+      clearInterval(steer);
+      if (!pacing) pacing = { virtualMs: clockTo.virtualMs - clockFrom.virtualMs, pageMs: clockTo.pageMs - clockFrom.pageMs };
+    }
+    const m = Object.fromEntries(Object.entries(shares).map(([k, v]) => [k, median(v)]));
+    const size = `${width}x${height}`;
+    if (width === 1024) {
+      // The game's clock against the page's: frames take Tempo (18 ms) of virtual time.
+      console.log(`figure: frame pacing while playing ${SECONDS} s: mean period (18 ms of game time per frame) ` +
+        `| ${(18 * pacing.pageMs / pacing.virtualMs).toFixed(3)} ms | 18 ms within 0.5% | —`);
+      console.log(`figure: frame pacing: drift of the game's clock against the page's over the ${SECONDS} s ` +
+        `| ${(pacing.pageMs - pacing.virtualMs).toFixed(1)} ms | < 20 ms | —`);
+    }
+    console.log(`figure: browser CPU (all processes) while the menu waits, ${size}, median of ${ROUNDS} ` +
+      `interleaved rounds of ${SECONDS} s | ${pct(m.menu)} (${(m.menu / m.blank).toFixed(2)}× empty) | ` +
+      `≤ 1.1× the empty page | ${pct(m.blank)} (empty page)`);
+    console.log(`figure: browser CPU (all processes) while playing, ${size}, median of ${ROUNDS} ` +
+      `interleaved rounds of ${SECONDS} s | ${pct(m.playing)} (${(m.playing / m.floor).toFixed(2)}× floor) | ` +
+      `≤ 1.2× the floor page | ${pct(m.floor)} (floor page: a 320x200 picture put 56 times a second)`);
+    await context.close();
+  }
   await browser.close();
   server.close();
 })().catch((e) => { console.error(e); process.exit(1); });

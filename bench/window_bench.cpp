@@ -78,8 +78,8 @@ class TimedBackend final : public platform::Backend {
 };
 
 bool Parse(int argc, char** argv, Args* args) {
-  using platform::sdl::Aspect;
-  using platform::sdl::Filter;
+  using platform::Aspect;
+  using platform::Filter;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const std::string v = i + 1 < argc ? argv[i + 1] : "";

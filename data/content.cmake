@@ -64,9 +64,23 @@ foreach(size ${VORBALIX_ICON_SIZES})
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# The page's icons for a phone's home screen (build/web/site, the web app manifest): not installed.
+foreach(size 192 512)
+  set(icon ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${VORBALIX_APP_ID}.png)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/icons/${size}x${size})
+  add_custom_command(
+    OUTPUT ${icon}
+    COMMAND vorbalix-pictures icon ${icon} ${size}
+    DEPENDS vorbalix-pictures
+    COMMENT "Drawing the ${size}x${size} icon of the page"
+    VERBATIM)
+  list(APPEND VORBALIX_PAGE_ICONS ${icon})
+endforeach()
+
 set(VORBALIX_DATA_FILES ${VORBALIX_SHIPPED_DATA})
 list(TRANSFORM VORBALIX_DATA_FILES PREPEND ${VORBALIX_DATA_DIR}/)
-add_custom_target(vorbalix_data ALL DEPENDS ${VORBALIX_DATA_FILES} ${VORBALIX_ICONS} ${maze_copies})
+add_custom_target(vorbalix_data ALL DEPENDS ${VORBALIX_DATA_FILES} ${VORBALIX_ICONS} ${VORBALIX_PAGE_ICONS}
+                                            ${maze_copies})
 
 install(FILES ${VORBALIX_DATA_FILES} DESTINATION ${VORBALIX_INSTALL_DATADIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${VORBALIX_APP_ID}.desktop

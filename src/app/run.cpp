@@ -63,10 +63,9 @@ platform::sdl::Options WindowOptions(const Options& options) {
   window.height = options.window_height;
   window.pause_when_away = options.pause_when_away;
   window.gamepad = options.gamepad;
-  window.aspect =
-      options.aspect == Aspect::k1x1 ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3;
-  window.filter = options.filter == Filter::kNearest ? platform::sdl::Filter::kNearest
-                                                     : platform::sdl::Filter::kSharp;
+  window.aspect = options.aspect == Aspect::k1x1 ? platform::Aspect::k1x1 : platform::Aspect::k4x3;
+  window.filter =
+      options.filter == Filter::kNearest ? platform::Filter::kNearest : platform::Filter::kSharp;
   window.volume = options.volume;
   window.raw_speaker = options.speaker == Speaker::kRaw;
   window.replay = !options.script.empty();

@@ -112,6 +112,7 @@ class Machine {
   Backend& backend() { return *backend_; }
 
   // The text beside the picture now, and every text it showed in turn ("" for none).
+  Status status() const { return status_; }
   const std::string& status_text() const { return status_text_; }
   const std::vector<std::string>& status_log() const { return status_log_; }
 

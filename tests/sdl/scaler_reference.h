@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_scaler.h"
+#include "platform/scaler.h"
 
 namespace platform::sdl {
 

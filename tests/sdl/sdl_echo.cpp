@@ -55,10 +55,9 @@ bool ParseArgs(int argc, char** argv, platform::sdl::Options* options) {
     if (name == "--scale") {
       options->scale = std::stoi(value);
     } else if (name == "--aspect") {
-      options->aspect = value == "1:1" ? platform::sdl::Aspect::k1x1 : platform::sdl::Aspect::k4x3;
+      options->aspect = value == "1:1" ? platform::Aspect::k1x1 : platform::Aspect::k4x3;
     } else if (name == "--filter") {
-      options->filter =
-          value == "nearest" ? platform::sdl::Filter::kNearest : platform::sdl::Filter::kSharp;
+      options->filter = value == "nearest" ? platform::Filter::kNearest : platform::Filter::kSharp;
     } else if (name == "--shots") {
       options->screenshot_dir = value;
     } else if (name == "--ticker") {

@@ -1,7 +1,7 @@
 // The mouse in the window: a window pixel maps to the screen pixel that the picture shows there.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/sdl_scaler.h"
+#include "platform/scaler.h"
 
 namespace platform::sdl {
 namespace {

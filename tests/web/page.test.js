@@ -7,6 +7,7 @@ const zlib = require('node:zlib');
 const { after, before, describe, test } = require('node:test');
 const t = require('./support');
 
+const { TITLE_SCRIPT, hero, startPlaying, reachNameEntry, heroMoves } = t;
 let server, browser;
 before(async () => {
   server = await t.serve();
@@ -16,44 +17,6 @@ after(async () => {
   await browser.close();
   await server.close();
 });
-
-// The moment the title show ends in the script below: what the native program shows then.
-const TITLE_SCRIPT = 'seed 7\ndate 2026-12-24\ntick 0\n@2300 end\n';
-// The hero's colours in the game palette (a native screenshot of play gives the palette).
-const PLAY_SCRIPT = 'seed 7\ndate 2026-12-24\ntick 0\n@300 Space\n+600 Enter\n+4000 end\n';
-
-function hero() {
-  return t.colours(t.nativeShot(PLAY_SCRIPT), 66, 74);
-}
-
-// From the title: a key shows the menu, Enter starts a game; waits for the level's count-down to
-// end (keys pressed during it are dropped), seen as the hero setting off from his start, and
-// returns where he started.
-async function startPlaying(page, press, heroColours) {
-  await press('Enter');  // the title show ends on the menu, and Enter is its first key
-  const start = await t.waitForPicture(page, (p) => t.centreOf(p, heroColours) !== null, 'the hero');
-  const from = t.centreOf(start, heroColours);
-  await t.waitForPicture(page, (p) => {
-    const at = t.centreOf(p, heroColours);
-    return at !== null && Math.abs(at.x - from.x) + Math.abs(at.y - from.y) > 1;
-  }, 'the hero setting off');
-  return from;
-}
-
-// From the title to the score table waiting for a name: a game that eats a few dots and is
-// abandoned (Esc, then Enter for yes).
-async function reachNameEntry(page, heroColours) {
-  const press = (key) => page.keyboard.press(key);
-  await press('Space');
-  await startPlaying(page, press, heroColours);
-  await heroMoves(page, press, 'ArrowLeft', heroColours, 'x', -1);
-  const playing = await t.picture(page);
-  await press('Escape');  // abandon the game: yes
-  await t.waitForPicture(page, (p) => t.differs(p, playing, 12, 200), 'the question');
-  await t.settledPicture(page);
-  await press('Enter');
-  return t.settledPicture(page, 1200);  // the table, waiting for the name
-}
 
 // Waits until the game directory's `name` is in the browser's storage, and returns it.
 async function storedOnce(page, name) {
@@ -79,16 +42,6 @@ function tableNames(bytes) {
     names.push(String.fromCharCode(...field.slice(0, field.indexOf(0) < 0 ? 12 : field.indexOf(0))));
   }
   return names;
-}
-
-async function heroMoves(page, press, key, heroColours, axis, sign) {
-  const seen = await t.waitForPicture(page, (p) => t.centreOf(p, heroColours) !== null, 'the hero');
-  const from = t.centreOf(seen, heroColours);
-  await press(key);
-  await t.waitForPicture(page, (p) => {
-    const at = t.centreOf(p, heroColours);
-    return at !== null && (at[axis] - from[axis]) * sign > 4;
-  }, `the hero moving ${key}`);
 }
 
 describe('picture', () => {

@@ -19,27 +19,39 @@ const GAME_DIR = '/home/web_user/.local/share/vorbalix';
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.png': 'image/png', '.data': 'application/octet-stream',
+  '.json': 'application/manifest+json',
 };
 
-// A static server of the site under FOLDER; every request it gets is kept in `requests`.
+// A static server of the site under FOLDER; every request it gets is kept in `requests`. Its
+// `state` says what it serves: `dir` (another folder is a new build), and with `offline` set
+// nothing, as a lost network.
 async function serve() {
   const requests = [];
+  const state = { offline: false, dir: site };
   const server = http.createServer((req, res) => {
     requests.push(req.url);
+    if (state.offline) {
+      req.socket.destroy();
+      return;
+    }
     const url = new URL(req.url, 'http://x');
     const name = url.pathname.startsWith(FOLDER) ? url.pathname.slice(FOLDER.length) : null;
-    const file = name && /^[\w.-]+$/.test(name) ? path.join(site, name) : null;
+    const file = name && /^[\w.-]+$/.test(name) ? path.join(state.dir, name) : null;
     if (!file || !fs.existsSync(file)) {
       res.writeHead(404);
       res.end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-cache' });
     fs.createReadStream(file).pipe(res);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const base = `http://127.0.0.1:${server.address().port}${FOLDER}`;
-  return { base, requests, close: () => new Promise((resolve) => server.close(resolve)) };
+  return {
+    base, requests, state,
+    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+  };
 }
 
 function launch() {
@@ -76,10 +88,7 @@ function frames(page) {
 
 // The 320x200 picture the page drew, as RGBA bytes.
 async function picture(page) {
-  const data = await page.evaluate(() => {
-    const screen = window.vorbalix.screen;
-    return Array.from(screen.getContext('2d').getImageData(0, 0, 320, 200).data);
-  });
+  const data = await page.evaluate(() => Array.from(window.vorbalix.picture()));
   return Uint8Array.from(data);
 }
 
@@ -245,7 +254,57 @@ function assertClean(page, base) {
   assert.deepEqual(outside, [], 'requests outside the page\'s folder');
 }
 
+// --- Playing: the moments and the steps the tests of the page share.
+// The moment the title show ends in the script below: what the native program shows then.
+const TITLE_SCRIPT = 'seed 7\ndate 2026-12-24\ntick 0\n@2300 end\n';
+// The hero's colours in the game palette (a native screenshot of play gives the palette).
+const PLAY_SCRIPT = 'seed 7\ndate 2026-12-24\ntick 0\n@300 Space\n+600 Enter\n+4000 end\n';
+
+function hero() {
+  return colours(nativeShot(PLAY_SCRIPT), 66, 74);
+}
+
+// From the title: a key shows the menu, Enter starts a game; waits for the level's count-down to
+// end (keys pressed during it are dropped), seen as the hero setting off from his start, and
+// returns where he started.
+async function startPlaying(page, press, heroColours) {
+  await press('Enter');  // the title show ends on the menu, and Enter is its first key
+  const start = await waitForPicture(page, (p) => centreOf(p, heroColours) !== null, 'the hero');
+  const from = centreOf(start, heroColours);
+  await waitForPicture(page, (p) => {
+    const at = centreOf(p, heroColours);
+    return at !== null && Math.abs(at.x - from.x) + Math.abs(at.y - from.y) > 1;
+  }, 'the hero setting off');
+  return from;
+}
+
+// From the title to the score table waiting for a name: a game that eats a few dots and is
+// abandoned (Esc, then Enter for yes).
+async function reachNameEntry(page, heroColours) {
+  const press = (key) => page.keyboard.press(key);
+  await press('Space');
+  await startPlaying(page, press, heroColours);
+  await heroMoves(page, press, 'ArrowLeft', heroColours, 'x', -1);
+  const playing = await picture(page);
+  await press('Escape');  // abandon the game: yes
+  await waitForPicture(page, (p) => differs(p, playing, 12, 200), 'the question');
+  await settledPicture(page);
+  await press('Enter');
+  return settledPicture(page, 1200);  // the table, waiting for the name
+}
+
+async function heroMoves(page, press, key, heroColours, axis, sign) {
+  const seen = await waitForPicture(page, (p) => centreOf(p, heroColours) !== null, 'the hero');
+  const from = centreOf(seen, heroColours);
+  await press(key);
+  await waitForPicture(page, (p) => {
+    const at = centreOf(p, heroColours);
+    return at !== null && (at[axis] - from[axis]) * sign > 4;
+  }, `the hero moving ${key}`);
+}
+
 module.exports = {
+  TITLE_SCRIPT, PLAY_SCRIPT, hero, startPlaying, reachNameEntry, heroMoves,
   site, nativeBuild, GAME_DIR, serve, launch, openPage, startGame, frames, picture,
   settledPicture, waitForPicture, differs, nativeShot, colours, centreOf, storedFile, waitForStored,
   typeRussian, pressAndWait, assertClean,

@@ -92,4 +92,29 @@ TEST(WebKeys, ARussianLetterArrivesInCp866) {
   EXPECT_EQ(out[0].key.scan, 0);
 }
 
+// The standard mapping's buttons type what the window's SDL buttons type (tests/sdl/sdl_pad_test):
+// the D-pad, A Enter, B Esc, X Space, Start P, Back F1, and nothing for Y, the shoulders, the
+// sticks' presses or the guide button.
+TEST(WebKeys, StandardPadButtonsTypeTheWindowsKeys) {
+  const struct {
+    int index;
+    uint8_t scan, chr;
+  } cases[] = {
+      {12, 0x48, 0},   {13, 0x50, 0},   {14, 0x4B, 0},  {15, 0x4D, 0}, {0, 0x1C, 0x0D},
+      {1, 0x01, 0x1B}, {2, 0x39, 0x20}, {9, 0x19, 'p'}, {8, 0x3B, 0},
+  };
+  const platform::PadTranslator pads;
+  for (const auto& c : cases) {
+    const auto button = platform::web::PadButtonOfStandard(c.index);
+    ASSERT_TRUE(button.has_value()) << c.index;
+    std::vector<platform::KeyOutput> out;
+    pads.Button(*button, out);
+    ASSERT_EQ(out.size(), 1u) << c.index;
+    EXPECT_EQ(out[0].key.scan, c.scan) << c.index;
+    EXPECT_EQ(out[0].key.chr, c.chr) << c.index;
+  }
+  for (const int unused : {3, 4, 5, 6, 7, 10, 11, 16, -1, 99})
+    EXPECT_FALSE(platform::web::PadButtonOfStandard(unused).has_value()) << unused;
+}
+
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/scaler.h"
 #include "platform/sdl/sdl_measuring.h"
-#include "platform/sdl/sdl_scaler.h"
 
 namespace platform::sdl {
 

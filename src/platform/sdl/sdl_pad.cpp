@@ -1,62 +1,37 @@
-// Gamepads: buttons to keystrokes, and the left stick to one cursor key per new direction.
+// Gamepads: SDL's buttons and axes named as the shared mapping names them.
 #include "platform/sdl/sdl_pad.h"
-
-#include <cstdlib>
 
 namespace platform::sdl {
 namespace {
 
-constexpr Keystroke kUp{0x48, 0}, kDown{0x50, 0}, kLeft{0x4B, 0}, kRight{0x4D, 0};
-
-struct ButtonKey {
-  uint8_t button;
-  Keystroke key;
+struct SdlButton {
+  uint8_t sdl;
+  PadButton button;
 };
-constexpr ButtonKey kButtons[] = {
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, kUp},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kDown},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kLeft},   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kRight},
-    {SDL_CONTROLLER_BUTTON_A, {0x1C, 0x0D}},     // Enter
-    {SDL_CONTROLLER_BUTTON_B, {0x01, 0x1B}},     // Esc
-    {SDL_CONTROLLER_BUTTON_X, {0x39, 0x20}},     // Space: a bomb
-    {SDL_CONTROLLER_BUTTON_START, {0x19, 'p'}},  // P: pause
-    {SDL_CONTROLLER_BUTTON_BACK, {0x3B, 0}},     // F1: help
+constexpr SdlButton kButtons[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::kUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::kDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::kLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::kRight},
+    {SDL_CONTROLLER_BUTTON_A, PadButton::kA},
+    {SDL_CONTROLLER_BUTTON_B, PadButton::kB},
+    {SDL_CONTROLLER_BUTTON_X, PadButton::kX},
+    {SDL_CONTROLLER_BUTTON_START, PadButton::kStart},
+    {SDL_CONTROLLER_BUTTON_BACK, PadButton::kBack},
 };
-
-// Where the stick points: the axis pushed furthest, once past the dead zone. While it points one
-// way it keeps that way until let go below kReleased, or until the other axis leads clearly, so
-// that a stick held near a diagonal does not flip between two keys.
-uint8_t Way(int x, int y, uint8_t was) {
-  const int ax = std::abs(x), ay = std::abs(y);
-  const bool was_x = was == kLeft.scan || was == kRight.scan;
-  if (was != 0) {
-    const int along = was_x ? ax : ay;
-    const int across = was_x ? ay : ax;
-    if (along >= GamepadTranslator::kReleased && across <= along + along / 4) {
-      if (was_x) return x < 0 ? kLeft.scan : kRight.scan;
-      return y < 0 ? kUp.scan : kDown.scan;
-    }
-  }
-  if (ax < GamepadTranslator::kPushed && ay < GamepadTranslator::kPushed) return 0;
-  if (ax >= ay) return x < 0 ? kLeft.scan : kRight.scan;
-  return y < 0 ? kUp.scan : kDown.scan;
-}
 
 }  // namespace
 
 void GamepadTranslator::Button(SDL_JoystickID, uint8_t button, std::vector<KeyOutput>& out) const {
-  for (const ButtonKey& b : kButtons) {
-    if (b.button == button) out.push_back({KeyAction::kKey, b.key});
+  for (const SdlButton& b : kButtons) {
+    if (b.sdl == button) map_.Button(b.button, out);
   }
 }
 
 void GamepadTranslator::Axis(SDL_JoystickID pad, uint8_t axis, int16_t value,
                              std::vector<KeyOutput>& out) {
-  if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
-  Stick& stick = sticks_[pad];
-  (axis == SDL_CONTROLLER_AXIS_LEFTX ? stick.x : stick.y) = value;
-  const uint8_t way = Way(stick.x, stick.y, stick.way);
-  if (way != 0 && way != stick.way) out.push_back({KeyAction::kKey, {way, 0}});
-  stick.way = way;
+  if (axis == SDL_CONTROLLER_AXIS_LEFTX) map_.Axis(pad, PadAxis::kLeftX, value, out);
+  if (axis == SDL_CONTROLLER_AXIS_LEFTY) map_.Axis(pad, PadAxis::kLeftY, value, out);
 }
 
 }  // namespace platform::sdl

@@ -30,34 +30,7 @@ void PixelSize(SDL_Window* window, int* w, int* h) {
 #endif
 }
 
-// The rows of one band: the columns from the first to the last byte that differs, if any.
-PictureRect ChangedBand(const uint8_t* now, const uint8_t* before, int y0, int y1) {
-  int x0 = kScreenWidth, x1 = 0, first = -1, last = -1;
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* a = now + y * kScreenWidth;
-    const uint8_t* b = before + y * kScreenWidth;
-    if (std::memcmp(a, b, kScreenWidth) == 0) continue;
-    if (first < 0) first = y;
-    last = y;
-    int l = 0, r = kScreenWidth;
-    while (a[l] == b[l]) ++l;
-    while (a[r - 1] == b[r - 1]) --r;
-    x0 = std::min(x0, l);
-    x1 = std::max(x1, r);
-  }
-  if (first < 0) return {};
-  return {x0, first, x1 - x0, last + 1 - first};
-}
-
 }  // namespace
-
-void ChangedBands(const uint8_t* now, const uint8_t* before, std::vector<PictureRect>* bands) {
-  bands->clear();
-  for (int y = 0; y < kScreenHeight; y += kBandRows) {
-    const PictureRect band = ChangedBand(now, before, y, std::min(y + kBandRows, kScreenHeight));
-    if (!band.empty()) bands->push_back(band);
-  }
-}
 
 std::unique_ptr<Video> Video::Open(const Options& options, std::string* why) {
   std::unique_ptr<Video> video(new Video());

@@ -9,18 +9,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scaler.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_scaler.h"
 
 namespace platform::sdl {
-
-// The screen's rows in bands of this height are compared with what the window shows; each band
-// that changed is redrawn and sent to the display as one rectangle.
-constexpr int kBandRows = 8;
-
-// The rectangles of the screen that differ between `now` and `before`: per band of rows, the
-// changed rows and the columns from the first to the last changed byte.
-void ChangedBands(const uint8_t* now, const uint8_t* before, std::vector<PictureRect>* bands);
 
 class Video {
  public:

@@ -1,13 +1,15 @@
 // The page's side of the browser backend (linked in front of the program): the command line from
 // the address, the game directory kept in IndexedDB, the canvas, keys, touch buttons and sound.
 // window.vorbalix shows the page's state: frames drawn, whether the run ended, the sound.
+// The numbers it shares with the program (the sample rate, the key flags, the kinds of input)
+// come from the program itself (web_backend.cpp, VX.setup).
 // A page started with ?script= plays in a scratch copy of the game directory, in memory only.
 
 var VX = (function () {
   'use strict';
   var GAME_DIR = '/home/web_user/.local/share/vorbalix';
   var SCRIPT_FILE = '/tmp/script.txt';
-  var MAX_PRESCALE = 8;
+  var SETTINGS_KEY = 'vorbalix-settings';
 
   var vx = {
     frames: 0,         // pictures drawn on the canvas
@@ -25,14 +27,18 @@ var VX = (function () {
     samplesQueued: 0,  // speaker samples handed to the audio clock
     firstFrameMs: null,  // page time of the first picture
     shown: null,       // the last picture's { virtualMs, pageMs }: the game's clock against the page's
-    screen: null,      // the 320x200 canvas the program draws on
+    native: null,      // the numbers the program shares with the page (VX.setup)
+    view: { version: 0, width: 320, height: 240, aspect: '4:3', filter: 'sharp' },
+    settings: { muted: false, volume: 100, aspect: '4:3', filter: 'sharp' },
+    pixelsDrawn: 0,    // picture pixels put on the canvas, in all
+    readingName: false,  // the game reads a name: a touch screen shows the text field
   };
   var wake = null;     // ends the program's present sleep
   var pendingSync = null;  // ends the program's fsync that waits for IndexedDB
   var storedPaths = {};    // the paths IndexedDB holds, as far as this page knows
   var hiddenSince = 0;
   var gain = null;
-  var view = null, viewContext = null, screenContext = null, image = null;
+  var view = null, viewContext = null, image = null;
 
   function $(id) { return document.getElementById(id); }
 
@@ -226,39 +232,57 @@ var VX = (function () {
     }
   });
 
-  // --- Picture. The screen is put on a 320x200 canvas, then scaled up by whole numbers onto the
-  // shown canvas, whose own size on the page is the 4:3 picture fitted into the space: the
-  // browser's smooth scaling then only blends the edges of the scaled-up pixels.
-  vx.present = function (rgba, virtualMs) {
-    image.data.set(rgba);
-    screenContext.putImageData(image, 0, 0);
-    drawView();
+  // --- Picture. The program draws it at the device's own pixels, by the window's sharp rule (a
+  // whole multiple of the screen, then a smooth fit), and hands over only the rectangles that
+  // changed; the canvas is exactly as large as the box it is shown in, so the browser scales
+  // nothing.
+  vx.setup = function (native) { vx.native = native; };
+
+  vx.present = function (pointer, width, height, rects, virtualMs) {
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.pointer !== pointer ||
+        image.width !== width || image.height !== height) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4),
+                            width, height);
+      image.pointer = pointer;
+    }
+    if (view.width !== width || view.height !== height) {
+      view.width = width;
+      view.height = height;
+    }
+    for (var i = 0; i < rects.length; i += 4) {
+      viewContext.putImageData(image, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+      vx.pixelsDrawn += rects[i + 2] * rects[i + 3];
+    }
     var now = performance.now();
     if (vx.frames === 0) vx.firstFrameMs = now;
     vx.shown = { virtualMs: virtualMs, pageMs: now };
     vx.frames++;
   };
 
-  function drawView() {
-    viewContext.imageSmoothingEnabled = false;
-    viewContext.drawImage(vx.screen, 0, 0, view.width, view.height);
-  }
+  // The 320x200 screen last shown, as RGBA bytes (the tests read it).
+  vx.picture = function () {
+    if (!vx.native) return null;
+    return HEAPU8.slice(vx.native.screenRgba, vx.native.screenRgba + 320 * 200 * 4);
+  };
 
+  // The picture's box: as large as the stage allows in the screen's proportions, in whole device
+  // pixels; the canvas has as many.
   function layout() {
     var stage = $('stage');
-    var boxW = stage.clientWidth, boxH = stage.clientHeight;
-    var w = Math.max(1, Math.floor(Math.min(boxW, boxH * 4 / 3)));
-    var h = Math.max(1, Math.floor(w * 3 / 4));
     var ratio = window.devicePixelRatio || 1;
-    var prescaleX = Math.min(MAX_PRESCALE, Math.max(1, Math.ceil(w * ratio / 320)));
-    var prescaleY = Math.min(MAX_PRESCALE, Math.max(1, Math.ceil(h * ratio / 200)));
-    view.style.width = w + 'px';
-    view.style.height = h + 'px';
-    if (view.width !== 320 * prescaleX || view.height !== 200 * prescaleY) {
-      view.width = 320 * prescaleX;
-      view.height = 200 * prescaleY;
-    }
-    drawView();
+    var logicalH = vx.settings.aspect === '1:1' ? 200 : 240;
+    var w = Math.max(1, Math.min(stage.clientWidth, stage.clientHeight * 320 / logicalH));
+    var deviceW = Math.max(1, Math.floor(w * ratio));
+    var deviceH = Math.max(1, Math.floor(deviceW * logicalH / 320));
+    view.style.width = deviceW / ratio + 'px';
+    view.style.height = deviceH / ratio + 'px';
+    var next = { width: deviceW, height: deviceH, aspect: vx.settings.aspect, filter: vx.settings.filter };
+    var v = vx.view;
+    if (next.width === v.width && next.height === v.height && next.aspect === v.aspect &&
+        next.filter === v.filter) return;
+    next.version = v.version + 1;
+    vx.view = next;
+    wakeUp();
   }
 
   // The status line beside the picture: the pause, the keyboard layout while a name is typed.
@@ -270,12 +294,13 @@ var VX = (function () {
     line.hidden = !text;
   };
 
+  // Fullscreen is the whole page's, so that the buttons and the cross stay.
   vx.toggleFullscreen = function () {
-    var stage = $('stage');
+    var page = document.documentElement;
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(function () {});
+    } else if (page.requestFullscreen) {
+      page.requestFullscreen().catch(function () {});
     }
   };
 
@@ -286,7 +311,7 @@ var VX = (function () {
     if (!vx.audio) {
       vx.audio = new Context();
       gain = vx.audio.createGain();
-      gain.gain.value = vx.muted ? 0 : 1;
+      applyVolume();
       gain.connect(vx.audio.destination);
       vx.audioIdle();  // asleep again if no sound comes
     }
@@ -321,7 +346,7 @@ var VX = (function () {
   };
 
   vx.audioPlay = function (samples, at) {
-    var buffer = vx.audio.createBuffer(1, samples.length, 48000);
+    var buffer = vx.audio.createBuffer(1, samples.length, vx.native.sampleRate);
     buffer.copyToChannel(samples, 0);
     var source = vx.audio.createBufferSource();
     source.buffer = buffer;
@@ -330,18 +355,21 @@ var VX = (function () {
     vx.samplesQueued += samples.length;
   };
 
+  function applyVolume() {
+    if (gain) gain.gain.value = vx.muted ? 0 : vx.settings.volume / 100;
+  }
+
   function setMuted(muted) {
     vx.muted = muted;
-    if (gain) gain.gain.value = muted ? 0 : 1;
+    applyVolume();
     var button = $('mute');
     button.textContent = muted ? 'Звук выключен' : 'Звук';
     button.setAttribute('aria-pressed', muted ? 'true' : 'false');
-    try { localStorage.setItem('vorbalix-muted', muted ? '1' : '0'); } catch (e) { /* private */ }
+    changeSettings({ muted: muted });
   }
 
   // --- Keys. Every key goes to the program, which turns it into PC keystrokes as the window
   // does; the browser's own action is stopped only for the keys the game uses.
-  var FLAG_SHIFT = 2, FLAG_CTRL = 4, FLAG_ALT = 8, FLAG_REPEAT = 16;
   var GAME_KEYS = {
     Enter: 1, NumpadEnter: 1, Escape: 1, Space: 1, Backspace: 1, ArrowUp: 1, ArrowDown: 1,
     ArrowLeft: 1, ArrowRight: 1, F1: 1, F2: 1, F3: 1, ScrollLock: 1, Home: 1, End: 1,
@@ -358,13 +386,36 @@ var VX = (function () {
     return GAME_KEYS[event.code] === 1 || characterOf(event.key) !== '';
   }
 
-  function push(code, text, flags) {
-    vx.queue.push({ code: code, text: text, flags: flags });
+  // A key as the page saw it: its code, its character, and the modifiers held.
+  function push(code, text, mods) {
+    vx.queue.push({ kind: 'key', code: code, text: text, mods: mods || {} });
     wakeUp();
   }
 
+  // The next input for the program (web_backend.cpp, vx_next_input): its kind, with the key's
+  // code, its text and its flags, or a pad's state, written where the program asked.
+  vx.nextInput = function (code, codeSize, text, textSize, fields) {
+    var input = vx.queue.shift();
+    if (!input) return 0;
+    var native = vx.native;
+    var out = [0, 0, 0, 0];
+    stringToUTF8(input.code || '', code, codeSize);
+    stringToUTF8(input.text || '', text, textSize);
+    if (input.kind === 'pad') {
+      out = [input.pad, input.buttons, input.x, input.y];
+    } else if (input.kind === 'key') {
+      var m = input.mods, f = native.flags;
+      out[0] = (m.shift ? f.shift : 0) | (m.ctrl ? f.ctrl : 0) | (m.alt ? f.alt : 0) |
+               (m.repeat ? f.repeat : 0);
+    }
+    HEAP32.set(out, fields >> 2);
+    return native.kinds[input.kind];
+  };
+
   function onKeyDown(event) {
     if (vx.ended) return;  // the panel's button takes Enter and Space itself
+    if (event.target && event.target.closest && event.target.closest('#settings')) return;
+    if (event.target === $('name') && nameKey(event)) return;
     startAudio();
     if (event.code === 'F11' || (event.altKey && event.code === 'Enter')) {
       event.preventDefault();
@@ -373,46 +424,225 @@ var VX = (function () {
     }
     if (gameUses(event)) event.preventDefault();
     push(event.code, characterOf(event.key),
-         (event.shiftKey ? FLAG_SHIFT : 0) | (event.ctrlKey ? FLAG_CTRL : 0) |
-         (event.altKey ? FLAG_ALT : 0) | (event.repeat ? FLAG_REPEAT : 0));
+         { shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey, repeat: event.repeat });
   }
 
   // --- Touch: the cross and the buttons type the keys they name.
   function setUpTouch() {
     var pad = $('touch');
     var touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
-    pad.hidden = !touch;
+    showTouch(touch);
     Array.prototype.forEach.call(pad.querySelectorAll('button[data-code]'), function (button) {
       button.addEventListener('pointerdown', function (event) {
         event.preventDefault();
         startAudio();
-        push(button.dataset.code, button.dataset.text || '', 0);
+        push(button.dataset.code, button.dataset.text || '', {});
       });
     });
     window.addEventListener('touchstart', function () {
-      if (pad.hidden) { pad.hidden = false; layout(); }
+      if (pad.hidden) showTouch(true);
     }, { once: true, passive: true });
+  }
+
+  // The cross and the buttons shown or not; the page's layout follows (page.css, body.touch).
+  function showTouch(shown) {
+    $('touch').hidden = !shown;
+    document.body.classList.toggle('touch', shown);
+    if (shown && vx.readingName) vx.nameField(true);
+    layout();
+  }
+
+  // --- Names on a touch screen. While the game reads a name, a text field brings up the
+  // system keyboard; what is typed there goes to the game as the keystrokes of the characters
+  // (the game refuses those it cannot show, as it does from a keyboard), a deleted character as
+  // Backspace, Enter as Enter. The field keeps only a word being composed: the name itself is
+  // the one the game shows.
+  var NAME_REST = ' ';  // what the field holds between words, so that a Backspace deletes it
+  var nameComposing = false;
+
+  vx.nameField = function (shown) {
+    vx.readingName = shown;
+    var form = $('naming');
+    var field = $('name');
+    var touch = !$('touch').hidden;
+    form.hidden = !(shown && touch);
+    field.value = NAME_REST;
+    if (!form.hidden) {
+      try { field.focus({ preventScroll: true }); } catch (e) { /* not focusable */ }
+    } else if (document.activeElement === field) {
+      field.blur();
+    }
+  };
+
+  // Enter and Esc pressed in the field go to the game as keys; any other key is left to the
+  // field, whose text arrives as input.
+  function nameKey(event) {
+    if (event.key === 'Enter' || event.key === 'Escape') {
+      event.preventDefault();
+      push(event.key === 'Enter' ? 'Enter' : 'Escape', '', {});
+    }
+    return true;
+  }
+
+  // The field's new value against the one it had: a Backspace for each character gone from its
+  // end, then each new character as typed text.
+  function nameInput() {
+    var field = $('name');
+    if (nameComposing) return;
+    var was = NAME_REST;
+    var now = field.value;
+    var same = 0;
+    while (same < was.length && same < now.length && was[same] === now[same]) ++same;
+    for (var k = Array.from(was.slice(same)).length; k > 0; --k) push('Backspace', '', {});
+    Array.from(now.slice(same)).forEach(function (ch) {
+      if (ch === '\n') push('Enter', '', {});
+      else vx.queue.push({ kind: 'text', text: ch });
+    });
+    wakeUp();
+    field.value = NAME_REST;
+  }
+
+  function setUpNameField() {
+    var field = $('name');
+    field.value = NAME_REST;
+    field.addEventListener('compositionstart', function () { nameComposing = true; });
+    field.addEventListener('compositionend', function () { nameComposing = false; nameInput(); });
+    field.addEventListener('input', nameInput);
+    $('naming').addEventListener('submit', function (event) {
+      event.preventDefault();
+      push('Enter', '', {});
+    });
+  }
+
+  // --- Gamepads, read by the Gamepad API's standard mapping while one is connected. The page
+  // hands each pad's state to the program, which types keys by the mapping the window uses.
+  var padsShown = {};  // the last state handed over, by the pad's index
+  var padPolling = false;
+
+  function padState(pad) {
+    var buttons = 0;
+    for (var i = 0; i < pad.buttons.length && i < 31; ++i) {
+      if (pad.buttons[i] && pad.buttons[i].pressed) buttons |= 1 << i;
+    }
+    var axis = function (k) {
+      var value = pad.axes.length > k ? pad.axes[k] : 0;
+      return Math.max(-32767, Math.min(32767, Math.round(value * 32767)));
+    };
+    return { buttons: buttons, x: axis(0), y: axis(1) };
+  }
+
+  function pollPads() {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    var any = false;
+    var seen = {};
+    for (var i = 0; i < pads.length; ++i) {
+      var pad = pads[i];
+      if (!pad || pad.connected === false) continue;
+      any = true;
+      seen[pad.index] = true;
+      var state = padState(pad);
+      var was = padsShown[pad.index];
+      if (was && was.buttons === state.buttons && was.x === state.x && was.y === state.y) continue;
+      padsShown[pad.index] = state;
+      startAudio();
+      vx.queue.push({ kind: 'pad', pad: pad.index, buttons: state.buttons, x: state.x, y: state.y });
+      wakeUp();
+    }
+    Object.keys(padsShown).forEach(function (index) {
+      if (seen[index]) return;
+      delete padsShown[index];
+      vx.queue.push({ kind: 'pad', pad: Number(index), buttons: -1, x: 0, y: 0 });
+    });
+    padPolling = any;
+    if (any) requestAnimationFrame(pollPads);
+  }
+
+  function startPadPolling() {
+    if (padPolling) return;
+    padPolling = true;
+    requestAnimationFrame(pollPads);
+  }
+
+  // --- Settings: sound, volume, the picture's proportions and filter, kept in local storage.
+  function loadSettings() {
+    var kept = null;
+    try {
+      kept = JSON.parse(localStorage.getItem(SETTINGS_KEY) || 'null');
+      if (!kept && localStorage.getItem('vorbalix-muted') === '1') kept = { muted: true };
+    } catch (e) { /* private, or not JSON */ }
+    kept = kept && typeof kept === 'object' ? kept : {};
+    var s = vx.settings;
+    if (typeof kept.muted === 'boolean') s.muted = kept.muted;
+    var volume = Number(kept.volume);
+    if (kept.volume !== undefined && isFinite(volume)) s.volume = Math.max(0, Math.min(100, Math.round(volume)));
+    if (kept.aspect === '4:3' || kept.aspect === '1:1') s.aspect = kept.aspect;
+    if (kept.filter === 'sharp' || kept.filter === 'nearest') s.filter = kept.filter;
+  }
+
+  function changeSettings(change) {
+    Object.keys(change).forEach(function (name) { vx.settings[name] = change[name]; });
+    try { localStorage.setItem(SETTINGS_KEY, JSON.stringify(vx.settings)); } catch (e) { /* private */ }
+    showSettings();
+  }
+
+  function showSettings() {
+    var form = $('settings');
+    if (!form) return;
+    var s = vx.settings;
+    form.elements.muted.checked = s.muted;
+    form.elements.volume.value = String(s.volume);
+    form.elements.aspect.value = s.aspect;
+    form.elements.filter.value = s.filter;
+  }
+
+  function setUpSettings() {
+    var form = $('settings');
+    $('open-settings').addEventListener('click', function () {
+      form.hidden = !form.hidden;
+      $('open-settings').setAttribute('aria-expanded', form.hidden ? 'false' : 'true');
+      layout();
+    });
+    form.addEventListener('submit', function (event) { event.preventDefault(); form.hidden = true; layout(); });
+    form.addEventListener('input', function () {
+      var e = form.elements;
+      if (e.muted.checked !== vx.muted) setMuted(e.muted.checked);
+      changeSettings({ volume: Number(e.volume.value), aspect: e.aspect.value, filter: e.filter.value });
+      applyVolume();
+      layout();
+    });
+    showSettings();
+  }
+
+  // --- Play without a network: the service worker keeps the site (sw.js, named by the build).
+  function registerServiceWorker() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    // A worker already there is asked at once whether a new build is served.
+    navigator.serviceWorker.register('sw.js').then(function (registration) {
+      return registration.update();
+    }).catch(function () { /* offline, or played online only */ });
   }
 
   function setUpPage() {
     view = $('view');
     viewContext = view.getContext('2d', { alpha: false });
-    vx.screen = document.createElement('canvas');
-    vx.screen.width = 320;
-    vx.screen.height = 200;
-    screenContext = vx.screen.getContext('2d', { alpha: false });
-    image = screenContext.createImageData(320, 200);
-    var muted = false;
-    try { muted = localStorage.getItem('vorbalix-muted') === '1'; } catch (e) { /* private */ }
-    setMuted(muted);
+    loadSettings();
+    setMuted(vx.settings.muted);
+    setUpSettings();
+    setUpNameField();
     $('mute').addEventListener('click', function () { startAudio(); setMuted(!vx.muted); });
     $('fullscreen').addEventListener('click', function () { startAudio(); vx.toggleFullscreen(); });
     $('again').addEventListener('click', function () { location.reload(); });
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
+    if ('ResizeObserver' in window) new ResizeObserver(layout).observe($('stage'));
+    window.addEventListener('gamepadconnected', startPadPolling);
+    if (navigator.getGamepads && Array.prototype.some.call(navigator.getGamepads(), Boolean)) {
+      startPadPolling();
+    }
     setUpTouch();
     layout();
+    registerServiceWorker();
   }
 
   Module.arguments = argumentsFromAddress();

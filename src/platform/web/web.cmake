@@ -63,7 +63,7 @@ function(vorbalix_web_program target)
                       --js-library ${PROJECT_SOURCE_DIR}/tests/web/verify_files.js)
   set_target_properties(vorbalix-verify PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/tests/web/verify_files.js)
 
-  set(site_files index.html keys.html page.css replays.css)
+  set(site_files index.html keys.html page.css replays.css manifest.json)
   set(outputs)
   foreach(name ${site_files})
     add_custom_command(OUTPUT ${VORBALIX_WEB_SITE}/${name}
@@ -75,5 +75,19 @@ function(vorbalix_web_program target)
                      COMMAND ${CMAKE_COMMAND} -E copy ${VORBALIX_WEB_DATA}/../icons/32x32/${VORBALIX_APP_ID}.png
                              ${VORBALIX_WEB_SITE}/icon.png
                      DEPENDS ${VORBALIX_WEB_DATA}/../icons/32x32/${VORBALIX_APP_ID}.png)
-  add_custom_target(vorbalix_site ALL DEPENDS ${outputs} ${VORBALIX_WEB_SITE}/icon.png)
+  # The home screen's icons of the manifest.
+  foreach(size 192 512)
+    set(icon ${VORBALIX_WEB_DATA}/../icons/${size}x${size}/${VORBALIX_APP_ID}.png)
+    add_custom_command(OUTPUT ${VORBALIX_WEB_SITE}/icon-${size}.png
+                       COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${VORBALIX_WEB_SITE}/icon-${size}.png
+                       DEPENDS ${icon})
+    list(APPEND outputs ${VORBALIX_WEB_SITE}/icon-${size}.png)
+  endforeach()
+  # The service worker, last: its cache is named by a hash of every other file of the site.
+  add_custom_command(OUTPUT ${VORBALIX_WEB_SITE}/sw.js
+                     COMMAND ${CMAKE_COMMAND} -DSITE=${VORBALIX_WEB_SITE} -P ${web_dir}/service_worker.cmake
+                     DEPENDS ${target} ${outputs} ${VORBALIX_WEB_SITE}/icon.png ${web_dir}/sw.js.in
+                             ${web_dir}/service_worker.cmake)
+  add_custom_target(vorbalix_site ALL DEPENDS ${outputs} ${VORBALIX_WEB_SITE}/icon.png
+                                              ${VORBALIX_WEB_SITE}/sw.js)
 endfunction()

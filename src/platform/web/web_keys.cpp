@@ -82,6 +82,17 @@ constexpr Named kNamed[] = {
     {"MetaRight", usb::RGUI},
 };
 
+// The buttons of the standard mapping that the game uses.
+struct StandardButton {
+  int index;
+  PadButton button;
+};
+constexpr StandardButton kStandardButtons[] = {
+    {12, PadButton::kUp},    {13, PadButton::kDown}, {14, PadButton::kLeft},
+    {15, PadButton::kRight}, {0, PadButton::kA},     {1, PadButton::kB},
+    {2, PadButton::kX},      {9, PadButton::kStart}, {8, PadButton::kBack},
+};
+
 }  // namespace
 
 uint16_t UsageOfCode(std::string_view code) {
@@ -93,6 +104,12 @@ uint16_t UsageOfCode(std::string_view code) {
   for (const Named& n : kNamed)
     if (n.code == code) return n.usage;
   return 0;
+}
+
+std::optional<PadButton> PadButtonOfStandard(int index) {
+  for (const StandardButton& b : kStandardButtons)
+    if (b.index == index) return b.button;
+  return std::nullopt;
 }
 
 }  // namespace platform::web

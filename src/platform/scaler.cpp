@@ -1,11 +1,11 @@
 // The picture's layout in the window and the one-pass scaler from screen bytes to window pixels.
-#include "platform/sdl/sdl_scaler.h"
+#include "platform/scaler.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-namespace platform::sdl {
+namespace platform {
 namespace {
 
 // A window of the default size keeps this share of the desktop free for panels and frames.
@@ -45,7 +45,34 @@ PictureRect Intersect(const PictureRect& a, const PictureRect& b) {
   return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
+// The rows of one band: the columns from the first to the last byte that differs, if any.
+PictureRect ChangedBand(const uint8_t* now, const uint8_t* before, int y0, int y1) {
+  int x0 = kScreenWidth, x1 = 0, first = -1, last = -1;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* a = now + y * kScreenWidth;
+    const uint8_t* b = before + y * kScreenWidth;
+    if (std::memcmp(a, b, kScreenWidth) == 0) continue;
+    if (first < 0) first = y;
+    last = y;
+    int l = 0, r = kScreenWidth;
+    while (a[l] == b[l]) ++l;
+    while (a[r - 1] == b[r - 1]) --r;
+    x0 = std::min(x0, l);
+    x1 = std::max(x1, r);
+  }
+  if (first < 0) return {};
+  return {x0, first, x1 - x0, last + 1 - first};
+}
+
 }  // namespace
+
+void ChangedBands(const uint8_t* now, const uint8_t* before, std::vector<PictureRect>* bands) {
+  bands->clear();
+  for (int y = 0; y < kScreenHeight; y += kBandRows) {
+    const PictureRect band = ChangedBand(now, before, y, std::min(y + kBandRows, kScreenHeight));
+    if (!band.empty()) bands->push_back(band);
+  }
+}
 
 int LogicalHeight(Aspect aspect) {
   return aspect == Aspect::k4x3 ? 240 : kScreenHeight;
@@ -200,4 +227,4 @@ void Scaler::DrawBorders(uint32_t black, const PixelTarget& target) const {
   }
 }
 
-}  // namespace platform::sdl
+}  // namespace platform

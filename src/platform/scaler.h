@@ -1,5 +1,5 @@
-// The picture in window pixels: its place, and the 320x200 indexed screen scaled into it in one
-// pass through a 256-entry pixel lookup (integer nearest, with the sharp fit's edge blend).
+// The picture in a window's or a page's pixels: its place, the screen's changed bands,
+// and the 320x200 screen scaled into it through a 256-entry pixel lookup (nearest or sharp).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace platform::sdl {
+namespace platform {
 
 enum class Aspect { k4x3, k1x1 };
 enum class Filter { kSharp, kNearest };
@@ -27,6 +27,14 @@ struct PictureLayout {
 };
 
 constexpr int kMaxPrescale = 8;
+
+// The screen's rows in bands of this height are compared with what the window shows; each band
+// that changed is redrawn and sent to the display as one rectangle.
+constexpr int kBandRows = 8;
+
+// The rectangles of the screen that differ between `now` and `before`: per band of rows, the
+// changed rows and the columns from the first to the last changed byte.
+void ChangedBands(const uint8_t* now, const uint8_t* before, std::vector<PictureRect>* bands);
 
 // Height of the screen in the window's proportions: 240 at 4:3, 200 at 1:1.
 int LogicalHeight(Aspect aspect);
@@ -85,4 +93,4 @@ class Scaler {
   int line_row_[2] = {-1, -1};
 };
 
-}  // namespace platform::sdl
+}  // namespace platform

@@ -1,0 +1,21 @@
+# Writes SITE/sw.js from sw.js.in: the list of the site's files, and a cache named by a hash of
+# them all, so that every build that changes a file is a new cache.
+#   cmake -DSITE=build/web/site -P src/platform/web/service_worker.cmake
+file(GLOB names RELATIVE ${SITE} ${SITE}/*)
+list(REMOVE_ITEM names sw.js)
+list(SORT names)
+set(hashes "")
+set(quoted)
+foreach(name ${names})
+  if(IS_DIRECTORY ${SITE}/${name})
+    continue()
+  endif()
+  file(SHA256 ${SITE}/${name} hash)
+  string(APPEND hashes "${name} ${hash}\n")
+  list(APPEND quoted "'${name}'")
+endforeach()
+file(READ ${CMAKE_CURRENT_LIST_DIR}/sw.js.in template)
+string(SHA256 VERSION "${hashes}${template}")
+string(SUBSTRING ${VERSION} 0 16 VERSION)
+list(JOIN quoted ", " FILES)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/sw.js.in ${SITE}/sw.js @ONLY)
