@@ -34,13 +34,7 @@ void Sha256::UpdateLe(uint64_t value, int bytes) {
 std::string Sha256::Hex() {
   uint8_t digest[SHA256_DIGEST_SIZE];
   sha256_digest(Context(context_), sizeof digest, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const uint8_t byte : digest) {
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
-  }
-  return out;
+  return HexOf(digest, sizeof digest);
 }
 
 bool Sha256Available() {

@@ -10,6 +10,18 @@
 
 namespace platform {
 
+// Bytes as lower-case hex, two digits a byte: how a digest is written.
+inline std::string HexOf(const uint8_t* bytes, size_t size) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * size);
+  for (size_t i = 0; i < size; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+  }
+  return out;
+}
+
 // A SHA-256 digest taken over pieces fed in turn.
 class Sha256 {
  public:
@@ -23,7 +35,7 @@ class Sha256 {
 #ifdef __EMSCRIPTEN__
   std::string gathered_;  // the browser digests all the bytes at once, at Hex()
 #else
-  alignas(8) unsigned char context_[128];
+  alignas(8) unsigned char context_[128] = {};
 #endif
 };
 

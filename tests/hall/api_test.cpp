@@ -307,17 +307,15 @@ TEST(HallIsolation, AVerifierCannotOpenTheDatabase) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 422);
   }
-  const std::string log = hall.Log();
-  EXPECT_NE(log.find("refused " + database.string()), std::string::npos) << log;
-  EXPECT_NE(log.find("refused " + dir.string()), std::string::npos) << log;
+  EXPECT_TRUE(hall.LogShows("refused " + database.string())) << hall.Log();
+  EXPECT_TRUE(hall.LogShows("refused " + dir.string())) << hall.Log();
   // Only the user nobody keeps the system's secrets: a verifier that nobody cannot reach runs as
   // root, where Landlock still keeps it from the hall's own files.
-  if (geteuid() == 0 && log.find("nobody cannot run") == std::string::npos) {
-    EXPECT_NE(log.find("refused /etc/shadow"), std::string::npos) << log;
+  if (geteuid() == 0 && hall.Log().find("nobody cannot run") == std::string::npos) {
+    EXPECT_TRUE(hall.LogShows("refused /etc/shadow")) << hall.Log();
   }
-  EXPECT_NE(log.find("opened " + (fs::path(VORBALIX_BINARY_DIR) / "data").string()),
-            std::string::npos)
-      << log;
+  EXPECT_TRUE(hall.LogShows("opened " + (fs::path(VORBALIX_BINARY_DIR) / "data").string()))
+      << hall.Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, HallApi, ::testing::Values("sqlite", "postgres"),

@@ -241,6 +241,17 @@ class HallProcess {
     return log_;
   }
 
+  // Whether `text` reaches the log within `seconds`: the hall's stderr is read by a thread of its
+  // own, so a line the hall wrote before it answered may come in after the answer.
+  bool LogShows(const std::string& text, double seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      if (Log().find(text) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
   httplib::Client Client() const {
     httplib::Client client("127.0.0.1", port_);
     client.set_connection_timeout(5);

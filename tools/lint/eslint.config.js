@@ -8,7 +8,7 @@ const globals = require('globals');
 module.exports = [
   // An Emscripten JS library: its {{{ }}} macros are filled in by Emscripten before it is
   // JavaScript, so it is not JavaScript yet.
-  { ignores: ['src/platform/web/web_files.js'] },
+  { ignores: ['src/platform/web/web_files.js', 'tests/web/verify_files.js'] },
   js.configs.recommended,
   {
     // The page: a script put in front of the program by Emscripten (--pre-js), which gives it
@@ -24,14 +24,23 @@ module.exports = [
         IDBFS: 'readonly',
         Asyncify: 'readonly',
         addRunDependency: 'readonly',
+        HEAPU8: 'readonly',
+        HEAP32: 'readonly',
+        stringToUTF8: 'readonly',
         removeRunDependency: 'readonly',
+        // The page's parts, each a --pre-js of its own, meet through these.
+        VX: 'writable',
+        VXReplays: 'writable',
+        VXHall: 'writable',
       },
     },
     rules: {
       // VX is read by the program's own JavaScript (EM_JS). Unused variables only warn here while
       // the page is being reworked (unused catch bindings, `catch (e)`): make this an error
       // again once they are gone.
-      'no-unused-vars': ['warn', { varsIgnorePattern: '^VX$' }],
+      'no-unused-vars': ['warn', { varsIgnorePattern: '^VX' }],
+      // Each part declares its own VX name, which the others know as a global.
+      'no-redeclare': ['error', { builtinGlobals: false }],
     },
   },
   {

@@ -49,13 +49,7 @@ std::string Sha256::Hex() {
   std::array<uint8_t, 32> digest{};
   vx_sha256(reinterpret_cast<const uint8_t*>(gathered_.data()), gathered_.size(), digest.data());
   gathered_.clear();
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const uint8_t byte : digest) {
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
-  }
-  return out;
+  return HexOf(digest.data(), digest.size());
 }
 
 bool Sha256Available() {
