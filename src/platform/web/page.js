@@ -446,6 +446,7 @@ var VX = (function () {
 
   // The cross and the buttons shown or not; the page's layout follows (page.css, body.touch).
   function showTouch(shown) {
+    if (!$('touch')) return;
     $('touch').hidden = !shown;
     document.body.classList.toggle('touch', shown);
     if (shown && vx.readingName) vx.nameField(true);
@@ -464,8 +465,8 @@ var VX = (function () {
     vx.readingName = shown;
     var form = $('naming');
     var field = $('name');
-    var touch = !$('touch').hidden;
-    form.hidden = !(shown && touch);
+    var pad = $('touch');  // gone while a replay is watched
+    form.hidden = !(shown && pad && !pad.hidden);
     field.value = NAME_REST;
     if (!form.hidden) {
       try { field.focus({ preventScroll: true }); } catch (e) { /* not focusable */ }
