@@ -50,8 +50,8 @@ add_custom_command(
 
 # The program's icons in the sizes of the desktop's hicolor theme: the hero from the sprite store.
 set(VORBALIX_ICON_SIZES 16 32 48 64 128 256)
-set(VORBALIX_ICONS)
-foreach(size ${VORBALIX_ICON_SIZES})
+# vorbalix_icon(SIZE LIST): the SIZExSIZE icon drawn by the build, its path appended to LIST.
+function(vorbalix_icon size list)
   set(icon ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${VORBALIX_APP_ID}.png)
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/icons/${size}x${size})
   add_custom_command(
@@ -60,21 +60,19 @@ foreach(size ${VORBALIX_ICON_SIZES})
     DEPENDS vorbalix-pictures
     COMMENT "Drawing the ${size}x${size} icon"
     VERBATIM)
-  list(APPEND VORBALIX_ICONS ${icon})
-  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  set(${list} ${${list}} ${icon} PARENT_SCOPE)
+endfunction()
+
+set(VORBALIX_ICONS)
+foreach(size ${VORBALIX_ICON_SIZES})
+  vorbalix_icon(${size} VORBALIX_ICONS)
+  install(FILES ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${VORBALIX_APP_ID}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
 # The page's icons for a phone's home screen (build/web/site, the web app manifest): not installed.
 foreach(size 192 512)
-  set(icon ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${VORBALIX_APP_ID}.png)
-  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/icons/${size}x${size})
-  add_custom_command(
-    OUTPUT ${icon}
-    COMMAND vorbalix-pictures icon ${icon} ${size}
-    DEPENDS vorbalix-pictures
-    COMMENT "Drawing the ${size}x${size} icon of the page"
-    VERBATIM)
-  list(APPEND VORBALIX_PAGE_ICONS ${icon})
+  vorbalix_icon(${size} VORBALIX_PAGE_ICONS)
 endforeach()
 
 set(VORBALIX_DATA_FILES ${VORBALIX_SHIPPED_DATA})
