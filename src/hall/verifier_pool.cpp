@@ -256,7 +256,8 @@ void VerifierPool::ChooseConfinement() {
     std::fprintf(stderr,
                  "vorbalix-hall: the user nobody cannot run %s: the verifiers run as root, %s\n",
                  settings_.program.c_str(), Confinement().c_str());
-  } else if (settings_.namespaces && !namespaces_) {
+  }
+  if (settings_.namespaces && !namespaces_) {
     std::fprintf(stderr, "vorbalix-hall: no user namespaces for the verifiers (%s): %s alone\n",
                  refused.c_str(), Confinement().c_str());
   }
