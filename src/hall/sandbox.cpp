@@ -167,8 +167,10 @@ PrivateRoot::PrivateRoot(const fs::path& mount_point, const std::vector<fs::path
     taken.emplace_back(dir);
   }
   std::vector<fs::path> sources;
-  for (const fs::path& path : readable)
+  sources.reserve(readable.size());
+  for (const fs::path& path : readable) {
     sources.push_back(fs::absolute(path, error).lexically_normal());
+  }
   std::sort(sources.begin(), sources.end());  // a directory before what lies below it
   for (const fs::path& source : sources) {
     const bool seen = std::any_of(taken.begin(), taken.end(),

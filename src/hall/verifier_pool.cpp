@@ -289,8 +289,14 @@ bool VerifierPool::Start(Worker& worker, StartFailure* failure) {
   std::filesystem::permissions(worker.dir, std::filesystem::perms::owner_all, error);
   if (as_nobody_ && chown(worker.dir.c_str(), kNobody, kNobody) != 0) {
     failure->what = "cannot give " + worker.dir.string() + " to nobody";
-    return false;
+  } else if (Spawn(worker, failure)) {
+    return true;
   }
+  std::filesystem::remove_all(worker.dir, error);
+  return false;
+}
+
+bool VerifierPool::Spawn(Worker& worker, StartFailure* failure) {
   Pipe in, out, report, go;
   if (!in.ok() || !out.ok() || !report.ok() || !go.ok()) {
     failure->what = "no pipes for the verifier";
@@ -309,17 +315,16 @@ bool VerifierPool::Start(Worker& worker, StartFailure* failure) {
   std::string lang = "LANG=C.UTF-8";
   char* argv[] = {program.data(), mode.data(), nullptr};
   char* envp[] = {tmpdir.data(), home.data(), path.data(), lang.data(), nullptr};
-  ChildPlan plan;
-  plan.in = in.read;
-  plan.out = out.write;
-  plan.report = report.write;
-  plan.go = go.read;
-  plan.root = root ? &*root : nullptr;
-  plan.landlock_abi = landlock_abi_;
-  plan.as_nobody = as_nobody_ && !namespaces_;
-  plan.dir = worker.dir.c_str();
-  plan.argv = argv;
-  plan.envp = envp;
+  const ChildPlan plan{.in = in.read,
+                       .out = out.write,
+                       .report = report.write,
+                       .go = go.read,
+                       .root = root ? &*root : nullptr,
+                       .landlock_abi = landlock_abi_,
+                       .as_nobody = as_nobody_ && !namespaces_,
+                       .dir = worker.dir.c_str(),
+                       .argv = argv,
+                       .envp = envp};
   const pid_t pid = namespaces_ ? ForkIntoNamespaces() : fork();
   if (pid == 0) BecomeWorker(plan, settings_);
   if (pid < 0) {
@@ -328,21 +333,7 @@ bool VerifierPool::Start(Worker& worker, StartFailure* failure) {
     return false;
   }
   close(report.TakeWrite());
-  if (namespaces_) {
-    const uid_t uid = as_nobody_ ? kNobody : geteuid();
-    const gid_t gid = as_nobody_ ? kNobody : getegid();
-    if (!MapInsideUser(pid, uid, gid, &failure->what)) {
-      failure->in_namespaces = true;
-      Reap(pid);
-      return false;
-    }
-    const char mapped = 1;
-    (void)!write(go.write, &mapped, 1);
-  }
-  ChildFailure child;
-  if (!ReadReport(report.read, &child)) {
-    failure->what = std::string(child.step) + ": " + std::strerror(child.error);
-    failure->in_namespaces = child.in_namespaces;
+  if (!Handshake(pid, report.read, go.write, failure)) {
     Reap(pid);
     return false;
   }
@@ -354,6 +345,24 @@ bool VerifierPool::Start(Worker& worker, StartFailure* failure) {
   worker.pending.clear();
   worker.replays = 0;
   return true;
+}
+
+bool VerifierPool::Handshake(pid_t child, int report, int go, StartFailure* failure) const {
+  if (namespaces_) {
+    const uid_t uid = as_nobody_ ? kNobody : geteuid();
+    const gid_t gid = as_nobody_ ? kNobody : getegid();
+    if (!MapInsideUser(child, uid, gid, &failure->what)) {
+      failure->in_namespaces = true;
+      return false;
+    }
+    const char mapped = 1;
+    (void)!write(go, &mapped, 1);
+  }
+  ChildFailure said;
+  if (ReadReport(report, &said)) return true;
+  failure->what = std::string(said.step) + ": " + std::strerror(said.error);
+  failure->in_namespaces = said.in_namespaces;
+  return false;
 }
 
 void VerifierPool::Stop(Worker& worker) {

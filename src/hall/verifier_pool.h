@@ -83,6 +83,9 @@ class VerifierPool {
     bool in_namespaces = false;  // the kernel refused the namespaces or the root in them
   };
   bool Start(Worker& worker, StartFailure* failure = nullptr);
+  // The fork, and the handshake in which the child says it reached the verifier's exec.
+  bool Spawn(Worker& worker, StartFailure* failure);
+  bool Handshake(pid_t child, int report, int go, StartFailure* failure) const;
   // Where the first worker showed whether namespaces can be made; false (with a line on standard
   // error when they were wanted) when they cannot. Throws when nothing would confine a root hall.
   void ChooseConfinement();
