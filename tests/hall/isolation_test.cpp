@@ -150,30 +150,50 @@ INSTANTIATE_TEST_SUITE_P(Confinement, HallIsolation, ::testing::ValuesIn(kConfin
 INSTANTIATE_TEST_SUITE_P(Confinement, HallIsolationInNamespaces,
                          ::testing::Values(kConfinements[0], kConfinements[1]), NameOf);
 
-// Where neither Landlock nor user namespaces can be had, a hall run as root says so in one line
-// and does not start: the user nobody alone could still read a world-readable database. Here a
-// user namespace of the test's own, allowed no namespaces inside, is such a machine, and its
-// root such a hall.
-TEST(HallIsolationRefusal, ARootHallWithNeitherConfinementDoesNotStart) {
-  const fs::path dir = FreshDir("isolation_refusal");
-  const std::string inner =
-      "echo 0 >/proc/sys/user/max_user_namespaces && VORBALIX_HALL_WITHOUT=landlock exec '" +
-      std::string(VORBALIX_HALL_EXE) + "' --listen 127.0.0.1:0 --site '' --database '" +
-      (dir / "hall.sqlite").string() + "'";
-  // A hall that started anyway is ended, and the test fails on its status.
-  const std::string command = "timeout 20 unshare --user --map-root-user --mount sh -c \"" + inner +
-                              "\" >/dev/null 2>'" + (dir / "err").string() + "'";
-  const int status = std::system(command.c_str());
-  const std::string err = ReadFile(dir / "err");
-  if (err.find("vorbalix-hall:") == std::string::npos) {
-    GTEST_SKIP() << "no user namespace for the test itself: " << err;
+// A hall run as root on a machine without user namespaces: here a user namespace of the test's
+// own, allowed no namespaces inside, is such a machine, and its root such a hall. With Landlock
+// it serves, confined by Landlock alone, and says why; without, it says so in one line and does
+// not start: the user nobody alone could still read a world-readable database.
+TEST(HallIsolationWithoutNamespaces, ARootHallServesOnlyUnderLandlock) {
+  const struct {
+    const char* without;
+    int status;  // 124: still serving when `timeout` ended it
+    std::vector<std::string> said, unsaid;
+  } kCases[] = {
+      {"landlock",
+       1,
+       {"neither Landlock (switched off) nor user namespaces", "as root does not start"},
+       {"listening"}},
+      {"",
+       124,
+       {"no user namespaces for the verifiers", "confined by Landlock)"},
+       {"neither", "confined by Landlock and namespaces"}},
+  };
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(std::string("VORBALIX_HALL_WITHOUT=") + each.without);
+    const fs::path dir = FreshDir(std::string("isolation_no_namespaces_") + each.without);
+    const std::string inner =
+        "echo 0 >/proc/sys/user/max_user_namespaces && exec env "
+        "VORBALIX_HALL_WITHOUT=" +
+        std::string(each.without) + " '" + VORBALIX_HALL_EXE +
+        "' --listen 127.0.0.1:0 --site '' --database '" + (dir / "hall.sqlite").string() + "'";
+    const std::string command = "timeout 3 unshare --user --map-root-user --mount sh -c \"" +
+                                inner + "\" >/dev/null 2>'" + (dir / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    const std::string err = ReadFile(dir / "err");
+    if (err.find("vorbalix-hall:") == std::string::npos) {
+      GTEST_SKIP() << "no user namespace for the test itself: " << err;
+    }
+    if (err.find("Landlock (not in this kernel)") != std::string::npos) {
+      GTEST_SKIP() << "no Landlock on this kernel: " << err;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), each.status) << err;
+    if (each.status == 1) {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;  // one clear line
+    }
+    for (const std::string& text : each.said) EXPECT_NE(err.find(text), std::string::npos) << err;
+    for (const std::string& text : each.unsaid) EXPECT_EQ(err.find(text), std::string::npos) << err;
   }
-  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("neither Landlock (switched off) nor user namespaces"), std::string::npos)
-      << err;
-  EXPECT_NE(err.find("as root does not start"), std::string::npos) << err;
-  EXPECT_EQ(err.find("listening"), std::string::npos) << err;
 }
 
 }  // namespace
