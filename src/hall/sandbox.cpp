@@ -154,18 +154,45 @@ PrivateRoot::PrivateRoot(const fs::path& mount_point, const std::vector<fs::path
                          const fs::path& scratch)
     : mount_point_(mount_point.string()) {
   std::vector<fs::path> taken;
+  AddSystem(&taken);
+  AddReadable(readable, &taken);
+  std::error_code error;
+  if (fs::is_regular_file(kLoaderCache, error)) Add(Kind::kFile, kLoaderCache, kLoaderCache);
+  Add(Kind::kWritable, scratch, scratch);
+  // Its own PID namespace's: the verifier finds its program and data through /proc/self/exe.
+  Add(Kind::kProc, "proc", "/proc");
+  // A mount before the ones below it, and every directory before the ones inside it.
+  std::stable_sort(mounts_.begin(), mounts_.end(),
+                   [](const Mount& a, const Mount& b) { return a.target < b.target; });
+  for (const Mount& entry : mounts_) {
+    for (fs::path parent = fs::path(entry.target).parent_path();
+         parent.string().size() > mount_point_.size(); parent = parent.parent_path()) {
+      if (std::find(parents_.begin(), parents_.end(), parent.string()) == parents_.end()) {
+        parents_.push_back(parent.string());
+      }
+    }
+  }
+  std::stable_sort(parents_.begin(), parents_.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+}
+
+void PrivateRoot::AddSystem(std::vector<fs::path>* taken) {
   std::error_code error;
   for (const char* dir : kRootSystemDirs) {
     const fs::file_status status = fs::symlink_status(dir, error);
     if (fs::is_symlink(status)) {
-      Add(Kind::kLink, fs::read_symlink(dir, error), dir);
+      Add(Kind::kLink, fs::read_symlink(dir, error), dir);  // /lib -> usr/lib
     } else if (fs::is_directory(status)) {
       Add(Kind::kReadOnly, dir, dir);
     } else {
       continue;
     }
-    taken.emplace_back(dir);
+    taken->emplace_back(dir);
   }
+}
+
+void PrivateRoot::AddReadable(const std::vector<fs::path>& readable, std::vector<fs::path>* taken) {
+  std::error_code error;
   std::vector<fs::path> sources;
   sources.reserve(readable.size());
   for (const fs::path& path : readable) {
@@ -173,9 +200,9 @@ PrivateRoot::PrivateRoot(const fs::path& mount_point, const std::vector<fs::path
   }
   std::sort(sources.begin(), sources.end());  // a directory before what lies below it
   for (const fs::path& source : sources) {
-    const bool seen = std::any_of(taken.begin(), taken.end(),
+    const bool seen = std::any_of(taken->begin(), taken->end(),
                                   [&](const fs::path& dir) { return IsWithin(source, dir); });
-    if (seen) continue;
+    if (seen) continue;  // already in the root by a directory above it
     if (fs::is_directory(source, error)) {
       Add(Kind::kReadOnly, source, source);
     } else if (fs::is_regular_file(source, error)) {
@@ -183,26 +210,8 @@ PrivateRoot::PrivateRoot(const fs::path& mount_point, const std::vector<fs::path
     } else {
       continue;
     }
-    taken.push_back(source);
+    taken->push_back(source);
   }
-  if (fs::is_regular_file(kLoaderCache, error)) Add(Kind::kFile, kLoaderCache, kLoaderCache);
-  Add(Kind::kWritable, scratch, scratch);
-  // Its own PID namespace's: the verifier finds its program and data through /proc/self/exe.
-  Add(Kind::kProc, "proc", "/proc");
-  std::stable_sort(mounts_.begin(), mounts_.end(),
-                   [](const Mount& a, const Mount& b) { return a.target < b.target; });
-  for (const Mount& entry : mounts_) {
-    const fs::path target(entry.target);
-    for (fs::path parent = target.parent_path(); parent.string().size() > mount_point_.size();
-         parent = parent.parent_path()) {
-      if (std::find(parents_.begin(), parents_.end(), parent.string()) == parents_.end()) {
-        parents_.push_back(parent.string());
-      }
-    }
-  }
-  // Shorter names first: a directory is made before the ones inside it.
-  std::stable_sort(parents_.begin(), parents_.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
 }
 
 void PrivateRoot::Add(Kind kind, const fs::path& source, const fs::path& inside) {

@@ -56,6 +56,10 @@ class PrivateRoot {
   };
 
   void Add(Kind kind, const std::filesystem::path& source, const std::filesystem::path& inside);
+  // The system's directories, then `readable` but what lies below one already taken.
+  void AddSystem(std::vector<std::filesystem::path>* taken);
+  void AddReadable(const std::vector<std::filesystem::path>& readable,
+                   std::vector<std::filesystem::path>* taken);
   int Place(const Mount& entry, const char** step) const;
 
   std::string mount_point_;
