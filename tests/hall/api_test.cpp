@@ -176,10 +176,12 @@ TEST_P(HallApi, RefusesForgedAndHostileReplaysAndKeepsServing) {
   EXPECT_EQ(shot->status, 201) << shot->body;
   EXPECT_EQ(json::parse(shot->body)["score"], std::stoll(score));
   EXPECT_TRUE(fs::is_empty(shots));
+  // The replay as the game made it is that same game, so it is found, not entered again.
   const httplib::Result good = Post(made);
   ASSERT_TRUE(good);
-  EXPECT_EQ(good->status, 201) << good->body;
-  EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 2u);
+  EXPECT_EQ(good->status, 200) << good->body;
+  EXPECT_EQ(json::parse(good->body)["id"], json::parse(shot->body)["id"]);
+  EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 1u);
 }
 
 // A table named for other data files takes the games played on them, and only those.
