@@ -240,6 +240,85 @@ TEST_P(HallApi, AVersionOneDatabaseIsUpgradedWithItsEntries) {
   EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 2u);
 }
 
+// The pages read after cursors are the table as the offsets read it, ranks and all, also when
+// better games came in meanwhile; offsets stop at 10000, and a cursor is only the hall's own.
+TEST_P(HallApi, PagesAfterACursorRankAsTheTableDoes) {
+  std::vector<std::string> replays = PlayedReplays(11, 60, 3);
+  for (size_t k = 0; k + 1 < replays.size(); ++k) {
+    const httplib::Result result = Post(replays[k]);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 201) << result->body;
+  }
+  const auto read = [&](const std::string& query) {
+    const httplib::Result result = hall_.Client().Get("/api/scores?" + query);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(result->status, 200) << result->body;
+    return json::parse(result->body);
+  };
+  const auto walk = [&](int limit) {
+    json all = json::array();
+    std::string after;
+    for (int page = 0; page < 20; ++page) {
+      const json got =
+          read("limit=" + std::to_string(limit) + (after.empty() ? "" : "&after=" + after));
+      for (const json& entry : got["entries"]) all.push_back(entry);
+      if (got["next"].is_null()) break;
+      after = got["next"];
+    }
+    return all;
+  };
+  const auto ids_and_ranks = [](const json& entries) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    for (const json& e : entries) out.emplace_back(e["id"], e["rank"]);
+    return out;
+  };
+  const json whole = read("limit=100")["entries"];
+  ASSERT_EQ(whole.size(), 10u);
+  EXPECT_EQ(ids_and_ranks(walk(3)), ids_and_ranks(whole));
+
+  // A cursor taken, then the best game of all comes in: the page after it ranks one lower.
+  const json first = read("limit=4");
+  const httplib::Result best = Post(PlayedReplay(Game{70, 9}));
+  ASSERT_TRUE(best);
+  ASSERT_EQ(best->status, 201) << best->body;
+  ASSERT_EQ(json::parse(best->body)["rank"], 1) << "the test's best game is not the best";
+  const json after = read("limit=4&after=" + first["next"].get<std::string>());
+  EXPECT_EQ(ids_and_ranks(after["entries"]), ids_and_ranks(read("limit=4&offset=5")["entries"]));
+
+  const std::string token = first["next"];
+  struct Case {
+    std::string query;
+    int status;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"offset=10001", 400, "after the cursor"},
+      {"after=" + token.substr(0, token.size() - 1) + "x", 400, "not a cursor"},
+      {"after=1.2.3.4.0123456789abcdef", 400, "not a cursor"},
+      {"offset=1&after=" + token, 400, "not both"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const httplib::Result result = hall_.Client().Get("/api/scores?" + c.query);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    EXPECT_NE(result->body.find(c.reason), std::string::npos) << result->body;
+  }
+  EXPECT_EQ(read("offset=10000")["entries"].size(), 0u);
+
+  // Once a hundred thousand ids were given after it, a cursor is refused rather than counted.
+  const std::string far =
+      "INSERT INTO entries (id, board, score, level, mazes, completed, code, "
+      "name, game_date, submitted, replay_sha, program, game_key) VALUES "
+      "(500000, 'other', 1, 1, 0, " +
+      std::string(GetParam() == "sqlite" ? "0" : "false") +
+      ", '', 'x', '2027-01-03', 'x', 'x', 'x', 'x');";
+  ASSERT_TRUE(RunSql(GetParam(), database_, far));
+  const httplib::Result stale = hall_.Client().Get("/api/scores?after=" + token);
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->status, 410) << stale->body;
+}
+
 // The replay of a session's second game holds the first as well: the entry is the game it was
 // kept for, so that the first game, with a replay of its own, is not entered twice.
 TEST_P(HallApi, AReplayOfTwoGamesEntersTheGameItWasKeptFor) {
