@@ -41,7 +41,9 @@ std::string CursorAt(int port, long depth) {
   client.set_read_timeout(60);
   std::string after;
   for (long read = 0; read < depth;) {
-    const long limit = std::min(1000L, depth - read);
+    // Pages of 100, as a reader pages: larger ones would leave the hall's memory figure
+    // holding what their answers took.
+    const long limit = std::min(100L, depth - read);
     httplib::Result page = client.Get("/api/scores?limit=" + std::to_string(limit) +
                                       (after.empty() ? "" : "&after=" + after));
     const std::string mark = "\"next\":\"";

@@ -262,6 +262,9 @@ class SqliteStorage final : public Storage {
       committed_.notify_all();
     }
     if (mine.failure) std::rethrow_exception(mine.failure);
+    // Ranked after the commit, on a reader's connection: counting in the one writer's
+    // transaction would make every submission of a group wait for the others' counts.
+    mine.stored.rank = RankOf(mine.stored.entry);
     return mine.stored;
   }
 
@@ -295,14 +298,15 @@ class SqliteStorage final : public Storage {
   }
 
   // Two ranges of the best index: the rest of the cursor's score, then the lower scores. The
-  // entries come in since the cursor was read are found by their ids, within kCursorWindow.
+  // entries come in since the cursor was read are found by their ids, within kCursorWindow (the
+  // unary + keeps SQLite from counting them through the best index instead, a million deep).
   Page After(const std::string& board, int limit, const Cursor& after) override {
     return pool_.With([&](Database& db) {
       const std::string columns = std::string("SELECT ") + kColumns + " FROM entries ";
       Statement page(
           db,
           "SELECT *, (SELECT MAX(id) FROM entries), (SELECT COUNT(*) FROM entries WHERE id > "
-          "?4 AND id <= ?4 + ?6 AND board = ?1 AND score > ?2) FROM (SELECT * FROM (" +
+          "?4 AND id <= ?4 + ?6 AND +board = ?1 AND +score > ?2) FROM (SELECT * FROM (" +
               columns + "WHERE board = ?1 AND score = ?2 AND id > ?3 ORDER BY id LIMIT ?5) " +
               "UNION ALL SELECT * FROM (" + columns +
               "WHERE board = ?1 AND score < ?2 ORDER BY score DESC, id LIMIT ?5)) "
@@ -370,9 +374,7 @@ class SqliteStorage final : public Storage {
   }
 
   static Stored AddOne(Database& db, const Entry& entry, std::string_view replay) {
-    if (std::optional<Entry> kept = FindKept(db, entry)) {
-      return Stored{*kept, CountRank(db, *kept), false};
-    }
+    if (std::optional<Entry> kept = FindKept(db, entry)) return Stored{*kept, 0, false};
     Statement insert(db,
                      "INSERT INTO entries (board, score, level, mazes, completed, code, name, "
                      "game_date, submitted, replay_sha, program, game_key) "
@@ -385,7 +387,6 @@ class SqliteStorage final : public Storage {
     stored.entry.id = sqlite3_last_insert_rowid(db.get());
     Statement keep(db, "INSERT INTO replays (entry_id, bytes) VALUES (?, ?)");
     keep.Bind(stored.entry.id).BindBlob(replay).Step();
-    stored.rank = CountRank(db, stored.entry);
     return stored;
   }
 
