@@ -59,7 +59,10 @@ class Database {
       throw StorageError("cannot open the database " + file + ": " + message);
     }
     sqlite3_busy_timeout(db_, 10000);
-    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    // Sorts of a page (of a cursor's two ranges) in memory, never in a temporary file.
+    Exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+        "PRAGMA temp_store=MEMORY;");
   }
   ~Database() { sqlite3_close(db_); }
   Database(const Database&) = delete;
@@ -297,25 +300,34 @@ class SqliteStorage final : public Storage {
     });
   }
 
-  // Two ranges of the best index: the rest of the cursor's score, then the lower scores. The
-  // entries come in since the cursor was read are found by their ids, within kCursorWindow (the
-  // unary + keeps SQLite from counting them through the best index instead, a million deep).
+  // Two ranges of the best index, each read in its order: the rest of the cursor's score, then
+  // the lower scores (one statement of both would sort its rows, and SQLite's sorter allocating
+  // under its global lock made fifty readers wait on each other). The entries come in since the
+  // cursor was read are found by their ids, within kCursorWindow (the unary + keeps SQLite from
+  // counting them through the best index instead, a million deep). One read transaction: one
+  // snapshot for all three.
   Page After(const std::string& board, int limit, const Cursor& after) override {
     return pool_.With([&](Database& db) {
+      Transaction snapshot(db, "BEGIN");
       const std::string columns = std::string("SELECT ") + kColumns + " FROM entries ";
-      Statement page(
-          db,
-          "SELECT *, (SELECT MAX(id) FROM entries), (SELECT COUNT(*) FROM entries WHERE id > "
-          "?4 AND id <= ?4 + ?6 AND +board = ?1 AND +score > ?2) FROM (SELECT * FROM (" +
-              columns + "WHERE board = ?1 AND score = ?2 AND id > ?3 ORDER BY id LIMIT ?5) " +
-              "UNION ALL SELECT * FROM (" + columns +
-              "WHERE board = ?1 AND score < ?2 ORDER BY score DESC, id LIMIT ?5)) "
-              "ORDER BY score DESC, id LIMIT ?5");
-      page.Bind(board).Bind(after.score).Bind(after.id).Bind(after.newest).Bind(limit + 1);
-      page.Bind(kCursorWindow);
-      Rows rows = ReadRows(page);
-      if (rows.newest > after.newest + kCursorWindow) return Page{{}, 1, std::nullopt, true};
-      return MakePage(std::move(rows.entries), limit, after.rank + rows.ahead + 1, rows.newest);
+      Statement ties(db, columns + "WHERE board = ? AND score = ? AND id > ? ORDER BY id LIMIT ?");
+      ties.Bind(board).Bind(after.score).Bind(after.id).Bind(limit + 1);
+      std::vector<Entry> rows;
+      while (ties.Step()) rows.push_back(ties.ReadEntry());
+      Statement lower(db,
+                      columns + "WHERE board = ? AND score < ? ORDER BY score DESC, id LIMIT ?");
+      lower.Bind(board).Bind(after.score).Bind(limit + 1 - static_cast<int64_t>(rows.size()));
+      while (rows.size() <= static_cast<size_t>(limit) && lower.Step()) {
+        rows.push_back(lower.ReadEntry());
+      }
+      Statement since(db,
+                      "SELECT (SELECT MAX(id) FROM entries), (SELECT COUNT(*) FROM entries WHERE "
+                      "id > ?1 AND id <= ?1 + ?2 AND +board = ?3 AND +score > ?4)");
+      since.Bind(after.newest).Bind(kCursorWindow).Bind(board).Bind(after.score).Step();
+      const int64_t newest = since.Int(0), ahead = since.Int(1);
+      snapshot.Commit();
+      if (newest > after.newest + kCursorWindow) return Page{{}, 1, std::nullopt, true};
+      return MakePage(std::move(rows), limit, after.rank + ahead + 1, newest);
     });
   }
 
