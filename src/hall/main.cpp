@@ -124,7 +124,8 @@ int Serve(const hall::HallOptions& o) {
 
   BlockStopSignals();
   try {
-    const std::unique_ptr<hall::Storage> storage = hall::OpenStorage(database);
+    const std::unique_ptr<hall::Storage> storage =
+        hall::OpenStorage(database, static_cast<size_t>(o.database_connections));
     hall::VerifierPool pool(pool_settings);
     hall::Server server(server_settings, *storage, pool, boards);
     const int port = server.Bind();

@@ -11,6 +11,7 @@ namespace vorbalix::hall {
 struct HallOptions {
   std::string listen = "127.0.0.1:8080";
   std::string database;             // empty: the default SQLite file
+  int database_connections = 16;    // to PostgreSQL, at most
   std::optional<std::string> site;  // empty value: serve no game page
   std::optional<std::string> data;  // the shipped data files' directory
   std::vector<std::string> tables;  // NAME=LEVELS_SHA:COLORS_SHA
