@@ -47,7 +47,7 @@ void AddServeOptions(CLI::App& app, HallOptions& o) {
   app.add_option("--tables", o.tables_file, "FILE of tables, one NAME=LEVELS:COLORS a line");
   // --verifier PATH: the program run as PATH --verify-stream.
   app.add_option("--verifier", o.verifier, "the verifier (default: vorbalix beside this program)");
-  app.add_option("--workers", o.workers, "verifier processes (default: one per core, at most 8)")
+  app.add_option("--workers", o.workers, "verifier processes (default: one per core)")
       ->check(CLI::Range(0, 256));
   app.add_option("--verify-timeout", o.verify_timeout_s, "SECONDS one replay may take (30)")
       ->check(CLI::Range(1, 3600));

@@ -17,7 +17,7 @@ struct HallOptions {
   std::vector<std::string> tables;  // NAME=LEVELS_SHA:COLORS_SHA
   std::optional<std::string> tables_file;
   std::optional<std::string> verifier;
-  int workers = 0;  // 0: one per core, at most 8
+  int workers = 0;  // 0: one per core
   int verify_timeout_s = 30;
   int queue = 64;
   double rate = 0.5;
