@@ -114,7 +114,7 @@ int Serve(const hall::HallOptions& o) {
     if (fs::is_regular_file(build_tree_mark)) pool_settings.readable.push_back(build_tree_mark);
   }
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  pool_settings.workers = o.workers > 0 ? o.workers : std::min(cores, 8);
+  pool_settings.workers = o.workers > 0 ? o.workers : cores;
   pool_settings.timeout = std::chrono::seconds(o.verify_timeout_s);
   pool_settings.queue_limit = o.queue;
   // VORBALIX_HALL_WITHOUT=landlock or =namespaces: a switch for tests and operators that turns off
@@ -138,7 +138,8 @@ int Serve(const hall::HallOptions& o) {
 
   BlockStopSignals();
   try {
-    const std::unique_ptr<hall::Storage> storage = hall::OpenStorage(database);
+    const std::unique_ptr<hall::Storage> storage =
+        hall::OpenStorage(database, static_cast<size_t>(o.database_connections));
     hall::VerifierPool pool(pool_settings);
     hall::Server server(server_settings, *storage, pool, boards);
     const int port = server.Bind();
