@@ -145,6 +145,38 @@ describe('time', () => {
     t.assertClean(page, server.base);
     await context.close();
   });
+  test('a wait wakes the page once for its deadline, a wait for a key not at all', async () => {
+    const { context, page } = await t.openPage(browser);
+    await t.startGame(page, server.base);
+    await page.evaluate(() => {
+      const vx = window.vorbalix;
+      const sleep = vx.sleep;
+      vx.sleeps = 0;
+      vx.sleep = (ms) => { ++vx.sleeps; return sleep(ms); };
+    });
+    const sleepsIn = async (ms) => {
+      const from = await page.evaluate(() => window.vorbalix.sleeps);
+      await page.waitForTimeout(ms);
+      return await page.evaluate(() => window.vorbalix.sleeps) - from;
+    };
+    // The title show reads the clock tick by tick (18.2 a second) until its 8 seconds are out.
+    const title = await t.settledPicture(page, 300);
+    const titleShown = await page.evaluate(() => window.vorbalix.shown);
+    const titleSleeps = await sleepsIn(2000);
+    assert.ok(titleSleeps <= 2 * 18.2 * 1.25, `${titleSleeps} wake-ups in 2 s of 36 clock ticks`);
+    // Its 8 seconds end on time, by the game's clock and by the page's.
+    await t.waitForPicture(page, (p) => t.differs(p, title), 'the menu picture');
+    const turned = await page.evaluate(() => window.vorbalix.shown);
+    const gameMs = turned.virtualMs - titleShown.virtualMs;
+    const pageMs = turned.pageMs - titleShown.pageMs;
+    assert.ok(gameMs > 7800 && gameMs < 8100, `the title turned after ${gameMs} ms of the game's`);
+    assert.ok(Math.abs(pageMs - gameMs) < 50, `${gameMs} ms of the game's in ${pageMs} of the page's`);
+    await page.keyboard.press('Space');  // the menu: it waits for a key with no deadline
+    await t.settledPicture(page);
+    assert.equal(await sleepsIn(2000), 0);
+    t.assertClean(page, server.base);
+    await context.close();
+  });
 });
 
 describe('files', () => {

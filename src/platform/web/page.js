@@ -201,7 +201,9 @@ var VX = (function () {
   window.addEventListener('pagehide', closing);
 
   // --- Time. The program sleeps between frames; keys, a shown page or the timer wake it.
-  // Resolves to the time the page was hidden meanwhile, or -1 when the page is closing.
+  // Resolves to the time the page was hidden meanwhile, or -1 when the page is closing. The timer
+  // runs whole milliseconds and a shorter one fires before the deadline, which the program would
+  // then sleep out again: it is rounded up (the deadlines are absolute, so nothing drifts).
   vx.sleep = function (ms) {
     return new Promise(function (resolve) {
       var hidden0 = vx.hiddenMs;
@@ -213,7 +215,7 @@ var VX = (function () {
       }
       wake = function (always) { if (always || !document.hidden) done(); };
       if (vx.closing || (vx.queue.length > 0 && !document.hidden)) return done();
-      if (ms >= 0) timer = setTimeout(function () { if (!document.hidden) done(); }, ms);
+      if (ms >= 0) timer = setTimeout(function () { if (!document.hidden) done(); }, Math.ceil(ms));
     });
   };
 
