@@ -306,6 +306,45 @@ describe('gamepad', () => {
     t.assertClean(page, server.base);
     await context.close();
   });
+  test('the page asks for new pads a while after it is used, and as long as one is connected', async () => {
+    const { context, page } = await t.openPage(browser);
+    // No pad at first (fakePad connects one); the browser polls its devices while the page
+    // listens for one.
+    await page.addInitScript({ content: `window.fakePad = ${fakePad}; navigator.getGamepads = () => [null, null, null, null];` });
+    await page.addInitScript(() => {
+      window.__padListeners = 0;
+      const add = window.addEventListener, remove = window.removeEventListener;
+      window.addEventListener = function (type, ...rest) {
+        if (type === 'gamepadconnected') ++window.__padListeners;
+        return add.call(this, type, ...rest);
+      };
+      window.removeEventListener = function (type, ...rest) {
+        if (type === 'gamepadconnected') --window.__padListeners;
+        return remove.call(this, type, ...rest);
+      };
+    });
+    await t.startGame(page, server.base);
+    const listening = () => page.evaluate(() => [window.vorbalix.padListening, window.__padListeners]);
+    const stopped = () => page.waitForFunction(() => !window.vorbalix.padListening && window.__padListeners === 0);
+    assert.deepEqual(await listening(), [true, 1]);
+    await page.evaluate(() => { window.vorbalix.padDiscoveryMs = 400; });
+    await page.mouse.click(5, 5);  // used: a while of listening from now
+    await stopped();
+    await page.waitForTimeout(300);
+    assert.deepEqual(await listening(), [false, 0]);
+    await page.mouse.click(5, 5);
+    assert.deepEqual(await listening(), [true, 1]);
+    await page.evaluate(() => {
+      window.fakePad();
+      window.dispatchEvent(new Event('gamepadconnected'));
+    });
+    await page.waitForTimeout(1000);
+    assert.deepEqual(await listening(), [true, 1], 'a connected pad is still listened to');
+    await page.evaluate(() => { navigator.getGamepads = () => [null, null, null, null]; });
+    await stopped();  // the pad gone, a while more and no longer
+    t.assertClean(page, server.base);
+    await context.close();
+  });
 });
 
 describe('settings', () => {

@@ -32,6 +32,8 @@ var VX = (function () {
     settings: { muted: false, volume: 100, aspect: '4:3', filter: 'sharp' },
     pixelsDrawn: 0,    // picture pixels put on the canvas, in all
     readingName: false,  // the game reads a name: a touch screen shows the text field
+    padListening: false,    // the browser is asked for new gamepads
+    padDiscoveryMs: 30000,  // for this long after the page was shown or touched, clicked, focused
   };
   var wake = null;     // ends the program's present sleep
   var pendingSync = null;  // ends the program's fsync that waits for IndexedDB
@@ -230,6 +232,7 @@ var VX = (function () {
     } else {
       vx.hiddenMs += performance.now() - hiddenSince;
       if (vx.audio && !idleSuspended) vx.audio.resume();
+      listenForPads();
       wakeUp();
     }
   });
@@ -558,12 +561,35 @@ var VX = (function () {
     });
     padPolling = any;
     if (any) requestAnimationFrame(pollPads);
+    else listenForPads();
   }
 
   function startPadPolling() {
     if (padPolling) return;
     padPolling = true;
     requestAnimationFrame(pollPads);
+  }
+
+  // A browser asked for new pads polls its devices 60 times a second, with no pad as well: that
+  // was nearly all the CPU of a page waiting for a key. So the page asks only for a while after
+  // it was shown or used (a touch, a click, the focus: someone is there and may pick up a pad),
+  // and for as long as a pad is connected; a pad pressed meanwhile is found.
+  var padDiscoveryTimer = 0;
+
+  function listenForPads() {
+    if (!navigator.getGamepads) return;
+    clearTimeout(padDiscoveryTimer);
+    padDiscoveryTimer = setTimeout(stopListeningForPads, vx.padDiscoveryMs);
+    if (vx.padListening) return;
+    vx.padListening = true;
+    window.addEventListener('gamepadconnected', startPadPolling);
+    if (Array.prototype.some.call(navigator.getGamepads(), Boolean)) startPadPolling();
+  }
+
+  function stopListeningForPads() {
+    if (padPolling) return;  // a pad is connected; when it goes, the page listens a while again
+    vx.padListening = false;
+    window.removeEventListener('gamepadconnected', startPadPolling);
   }
 
   // --- Settings: sound, volume, the picture's proportions and filter, kept in local storage.
@@ -639,10 +665,9 @@ var VX = (function () {
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
     if ('ResizeObserver' in window) new ResizeObserver(layout).observe($('stage'));
-    window.addEventListener('gamepadconnected', startPadPolling);
-    if (navigator.getGamepads && Array.prototype.some.call(navigator.getGamepads(), Boolean)) {
-      startPadPolling();
-    }
+    window.addEventListener('pointerdown', listenForPads, { capture: true, passive: true });
+    window.addEventListener('focus', listenForPads);
+    listenForPads();
     setUpTouch();
     layout();
     registerServiceWorker();
