@@ -19,19 +19,8 @@ after(async () => {
 });
 
 // Waits until the game directory's `name` is in the browser's storage, and returns it.
-async function storedOnce(page, name) {
-  await page.waitForFunction(([dir, file]) => new Promise((resolve) => {
-    const open = indexedDB.open(dir);
-    open.onerror = () => resolve(false);
-    open.onsuccess = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(false); return; }
-      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(dir + '/' + file);
-      get.onerror = () => { db.close(); resolve(false); };
-      get.onsuccess = () => { db.close(); resolve(!!(get.result && get.result.contents)); };
-    };
-  }), [t.GAME_DIR, name], { polling: 100, timeout: 15000 });
-  return t.storedFile(page, name);
+function storedOnce(page, name) {
+  return t.waitForStored(page, name, 0, []);
 }
 
 // The names in a stored top.dat (ten records of 24 bytes, the name first).
