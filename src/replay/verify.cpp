@@ -56,6 +56,21 @@ class InDirectory {
   bool entered_ = false;
 };
 
+// The game's syncs made no-ops for the life of the object: a verification's files are scratch,
+// thrown away after it, and a sync would only wait for the disk. The game itself never has this.
+class NoSyncs {
+ public:
+  NoSyncs() : saved_(platform::FileSyncer) {
+    platform::FileSyncer = [](int) { return 0; };
+  }
+  ~NoSyncs() { platform::FileSyncer = saved_; }
+  NoSyncs(const NoSyncs&) = delete;
+  NoSyncs& operator=(const NoSyncs&) = delete;
+
+ private:
+  int (*saved_)(int);
+};
+
 }  // namespace
 
 std::string JsonString(std::string_view utf8) {
@@ -205,6 +220,7 @@ Verdict Verifier::Verify(std::string_view bytes) {
     return verdict;
   }
   {
+    const NoSyncs scratch;
     InDirectory inside(run_);
     if (!inside.entered()) {
       verdict.status = 2;
