@@ -1,6 +1,8 @@
 // The PCX picture reader: palette from the end of the file, run-length pixels onto the screen.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -57,7 +59,7 @@ class Output {
       : x_min_(x_min), x_max_(x_max), y_max_(y_max), x_(x_min), y_(y_start) {}
 
   void Place(const uint8_t* bytes, size_t count) {
-    for (size_t k = 0; k < count; ++k) {
+    while (count > 0) {
       if (x_ > x_max_) {
         x_ = x_min_;
         if (++y_ > y_max_) {
@@ -67,13 +69,25 @@ class Output {
           return;
         }
       }
-      if (y_ >= 0 && y_ <= kMaxY)
-        putpixel(static_cast<int16_t>(x_), static_cast<uint8_t>(y_), bytes[k]);
-      ++x_;
+      // The bytes up to the window's right edge (one at least: a reversed window takes one a
+      // row), copied as putpixel would put them one by one.
+      const size_t row = static_cast<size_t>(std::max(1, x_max_ - x_ + 1));
+      const size_t n = std::min(count, row);
+      if (y_ >= 0 && y_ <= kMaxY) PutRow(bytes, static_cast<int>(n));
+      x_ += static_cast<int>(n);
+      bytes += n;
+      count -= n;
     }
   }
 
  private:
+  // `n` bytes from column x_ on row y_, the part off the screen dropped.
+  void PutRow(const uint8_t* bytes, int n) const {
+    const int from = std::max(x_, 0);
+    const int to = std::min(x_ + n, kMaxX + 1);
+    if (from < to) std::memcpy(VideoBase + y_ * (kMaxX + 1) + from, bytes + (from - x_), to - from);
+  }
+
   int x_min_, x_max_, y_max_;
   int x_, y_;
 };
@@ -121,12 +135,15 @@ void DecodePixels(Input& input, std::vector<uint8_t>& line) {
         }
       }
       // A run past the end of the line is decoded whole.
-      for (int k = 0; k < count; ++k) {
+      for (size_t left = static_cast<size_t>(count); left > 0;) {
         if (filled == line.size()) {
           output.Place(line.data(), filled);
           filled = 0;
         }
-        line[filled++] = byte;
+        const size_t take = std::min(left, line.size() - filled);
+        std::memset(line.data() + filled, byte, take);
+        filled += take;
+        left -= take;
       }
       decoded += count;
     }
