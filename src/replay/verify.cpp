@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -104,7 +105,31 @@ Verifier::Verifier(const VerifierSetup& setup)
   if (::mkdtemp(pattern.data()) != nullptr) {
     root_ = pattern;
     run_ = root_ / "run";
+    KeepShippedCopies();
   }
+}
+
+// The shipped data files written once beside the runs, each run given links to them: the game
+// only ever reads its data files, so a run cannot change what the next one finds.
+void Verifier::KeepShippedCopies() {
+  std::error_code error;
+  const fs::path dir = root_ / "shipped";
+  if (!fs::create_directory(dir, error)) return;
+  for (const ShippedData::File& file : shipped_.files) {
+    if (!file.sha256.empty() && WriteBytes(dir / file.name, file.bytes))
+      shipped_copies_.push_back(file.name);
+  }
+}
+
+// A data file into the run: a link to the shipped copy when these are its bytes, else written.
+bool Verifier::PutDataFile(const std::string& name, const std::string& bytes, bool shipped) {
+  if (shipped &&
+      std::find(shipped_copies_.begin(), shipped_copies_.end(), name) != shipped_copies_.end()) {
+    std::error_code error;
+    fs::create_hard_link(root_ / "shipped" / name, run_ / name, error);
+    if (!error) return true;
+  }
+  return WriteBytes(run_ / name, bytes);
 }
 
 Verifier::~Verifier() {
@@ -140,7 +165,8 @@ bool Verifier::Prepare(const Replay& replay, Verdict* verdict) {
                        "and the replay does not carry it";
       return false;
     }
-    if (!WriteBytes(run_ / name, *bytes)) {
+    const bool shipped = ours != nullptr && bytes == &ours->bytes;
+    if (!PutDataFile(name, *bytes, shipped)) {
       verdict->error = std::string("cannot write ") + name + " in the scratch directory";
       return false;
     }

@@ -55,6 +55,8 @@ class Verifier {
   std::string Json(const Verdict& verdict) const;
 
  private:
+  void KeepShippedCopies();
+  bool PutDataFile(const std::string& name, const std::string& bytes, bool shipped);
   bool Prepare(const Replay& replay, Verdict* verdict);
   void Play(const Replay& replay, Verdict* verdict);
 
@@ -64,6 +66,7 @@ class Verifier {
   bool play_to_end_;
   std::filesystem::path root_;
   std::filesystem::path run_;
+  std::vector<std::string> shipped_copies_;  // the names in root_/shipped
 };
 
 // --verify FILE: one JSON line on stdout; returns the status.

@@ -38,9 +38,17 @@ class InDir {
 
 // Plays a short game in `dir` (a new game, turns, given up, a name typed into the table) as the
 // game does with its keeper, and returns the replay it kept.
-std::string KeptReplayOfOneGame(const fs::path& dir) {
+// `table_palette_end`, when given, replaces the last byte of the score table's picture (its
+// palette).
+std::string KeptReplayOfOneGame(const fs::path& dir, int table_palette_end = -1) {
   for (const char* name : kDataFileNames)
     fs::copy_file(fs::path(VORBALIX_DATA_DIR) / name, dir / name);
+  if (table_palette_end >= 0) {
+    std::string table = testing::ReadFile(dir / "best.dat");
+    table.back() = static_cast<char>(table_palette_end);
+    fs::remove(dir / "best.dat");
+    testing::WriteFile(dir / "best.dat", table);
+  }
   const InDir inside(dir);
   platform::Script script;
   platform::ScriptError error;
@@ -88,6 +96,27 @@ TEST(Verifier, ScratchFilesAreNeverSynced) {
   EXPECT_TRUE(platform::SyncFd(-1));
   EXPECT_EQ(g_syncs, 1) << "the game's syncer is back after the verification";
   platform::FileSyncer = fsync;
+}
+
+// Runs share the shipped data files, never what a replay carries: a replay on another score table
+// picture and one on the shipped data both verify, in either order, again and again.
+TEST(Verifier, CarriedDataStaysInItsOwnRun) {
+  const std::string shipped = KeptReplayOfOneGame(testing::FreshDir("verifier_shipped"));
+  const std::string carried = KeptReplayOfOneGame(testing::FreshDir("verifier_carried"), 0x15);
+  // The carried one names the picture by its digest and its bytes, past the digest's 64 digits.
+  const size_t line = carried.find("data best.dat ");
+  ASSERT_NE(line, std::string::npos);
+  ASSERT_GT(carried.find('\n', line) - line, std::string("data best.dat ").size() + 64 + 1);
+  // The picture is on the screen at the game's check point: its digest tells the two apart.
+  const auto digest = [](const std::string& replay) {
+    return replay.substr(replay.find(" digest ", replay.find("\ncheck 0 ")));
+  };
+  ASSERT_NE(digest(shipped), digest(carried));
+  Verifier verifier({"test", VORBALIX_DATA_DIR, [] { return platform::headless::MakeBackend(); }});
+  for (const std::string* replay : {&carried, &shipped, &carried, &shipped}) {
+    const Verdict verdict = verifier.Verify(*replay);
+    EXPECT_EQ(verdict.status, 0) << (replay == &carried ? "carried " : "shipped ") << verdict.error;
+  }
 }
 
 }  // namespace
