@@ -146,7 +146,7 @@ std::string SurvivingKeys(int* trials) {
 void PlayPlain(const platform::Script& script, bool keep) {
   ResetProgramState();
   std::unique_ptr<replay::Keeper> keeper;
-  if (keep) keeper = std::make_unique<replay::Keeper>("bench", VORBALIX_DATA);
+  if (keep) keeper = std::make_unique<replay::Keeper>(VORBALIX_VERSION, VORBALIX_DATA);
   platform::MachineOptions options;
   options.seed = *script.seed;
   options.date = *script.date;
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (seconds > 0) {
-    const replay::VerifierSetup setup{"bench", VORBALIX_DATA,
+    const replay::VerifierSetup setup{VORBALIX_VERSION, VORBALIX_DATA,
                                       [] { return platform::headless::MakeBackend(); }};
     replay::Verifier verifier(setup);
     int runs = 0;
