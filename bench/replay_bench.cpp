@@ -238,8 +238,14 @@ int main(int argc, char** argv) {
     int plain_runs = 0;
     const double plain_s =
         SecondsPerRun(seconds, &plain_runs, [&] { PlayPlain(kept.script, false); });
+    int read_runs = 0;
+    const double read_s = SecondsPerRun(seconds / 4, &read_runs, [&] {
+      replay::Replay read;
+      replay::ReadReplay(text, &read, &refusal);
+    });
     std::printf("verify: %.2f ms per replay, %.1f replays per second on one core (%d runs)\n",
                 verify_s * 1e3, 1 / verify_s, runs);
+    std::printf("  of which reading the replay: %.3f ms (%d runs)\n", read_s * 1e3, read_runs);
     std::printf("baseline, the same keys played without checks: %.2f ms per run (%d runs)\n",
                 plain_s * 1e3, plain_runs);
   }
