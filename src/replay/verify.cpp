@@ -116,15 +116,52 @@ void Verifier::KeepShippedCopies() {
   const fs::path dir = root_ / "shipped";
   if (!fs::create_directory(dir, error)) return;
   for (const ShippedData::File& file : shipped_.files) {
-    if (!file.sha256.empty() && WriteBytes(dir / file.name, file.bytes))
-      shipped_copies_.push_back(file.name);
+    struct stat info {};
+    const fs::path copy = dir / file.name;
+    if (!file.sha256.empty() && WriteBytes(copy, file.bytes) && ::lstat(copy.c_str(), &info) == 0)
+      shipped_copies_.push_back({file.name, info.st_dev, info.st_ino});
   }
+}
+
+const Verifier::ShippedCopy* Verifier::CopyOf(std::string_view name) const {
+  for (const ShippedCopy& copy : shipped_copies_) {
+    if (copy.name == name) return &copy;
+  }
+  return nullptr;
+}
+
+// Whether `name` in the run is still the link to its shipped copy that an earlier run was given.
+bool Verifier::IsShippedLink(const std::string& name) const {
+  const ShippedCopy* copy = CopyOf(name);
+  struct stat info {};
+  return copy != nullptr && ::lstat((run_ / name).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         info.st_dev == copy->device && info.st_ino == copy->inode;
+}
+
+// Empties the run directory (made when missing) of what the last run left, but for the links to
+// the shipped data among `wanted`: those stay for this run and are named in `kept`. Unlinking and
+// linking the same files again for every run cost more than the rest of a short game's run.
+bool Verifier::ClearRun(const std::vector<std::string>& wanted, std::vector<std::string>* kept) {
+  std::error_code error;
+  if (!fs::create_directory(run_, error) && error) return false;
+  std::vector<fs::path> gone;
+  for (fs::directory_iterator it(run_, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end() && IsShippedLink(name)) {
+      kept->push_back(name);
+    } else {
+      gone.push_back(it->path());
+    }
+  }
+  for (const fs::path& path : gone) {
+    if (!error) fs::remove_all(path, error);
+  }
+  return !error;
 }
 
 // A data file into the run: a link to the shipped copy when these are its bytes, else written.
 bool Verifier::PutDataFile(const std::string& name, const std::string& bytes, bool shipped) {
-  if (shipped &&
-      std::find(shipped_copies_.begin(), shipped_copies_.end(), name) != shipped_copies_.end()) {
+  if (shipped && CopyOf(name) != nullptr) {
     std::error_code error;
     fs::create_hard_link(root_ / "shipped" / name, run_ / name, error);
     if (!error) return true;
@@ -138,14 +175,15 @@ Verifier::~Verifier() {
 }
 
 // The scratch directory as the run found its own: the data files (the replay's bytes, else the
-// shipped ones of the same digest), top.dat and games.dat as they were.
+// shipped ones of the same digest), top.dat and games.dat as they were, nothing else.
 bool Verifier::Prepare(const Replay& replay, Verdict* verdict) {
-  std::error_code error;
-  fs::remove_all(run_, error);
-  if (!fs::create_directory(run_, error)) {
-    verdict->error = "cannot make a scratch directory: " + error.message();
-    return false;
-  }
+  struct Placed {
+    std::string name;
+    const std::string* bytes;
+    bool shipped;
+  };
+  std::vector<Placed> placed;
+  std::vector<std::string> links;
   verdict->shipped = true;
   for (const char* name : kDataFileNames) {
     const DataIdentity* data = replay.Data(name);
@@ -166,11 +204,22 @@ bool Verifier::Prepare(const Replay& replay, Verdict* verdict) {
       return false;
     }
     const bool shipped = ours != nullptr && bytes == &ours->bytes;
-    if (!PutDataFile(name, *bytes, shipped)) {
-      verdict->error = std::string("cannot write ") + name + " in the scratch directory";
+    placed.push_back({name, bytes, shipped});
+    if (shipped) links.emplace_back(name);
+  }
+  std::vector<std::string> kept;
+  if (!ClearRun(links, &kept)) {
+    verdict->error = "cannot clear the scratch directory";
+    return false;
+  }
+  for (const Placed& file : placed) {
+    if (std::find(kept.begin(), kept.end(), file.name) != kept.end()) continue;
+    if (!PutDataFile(file.name, *file.bytes, file.shipped)) {
+      verdict->error = "cannot write " + file.name + " in the scratch directory";
       return false;
     }
   }
+  std::error_code error;
   for (const PlayerFile& file : replay.files) {
     // A directory in its place: the game cannot use it, as the run could not.
     const bool made = file.unusable ? fs::create_directory(run_ / file.name, error)
@@ -255,8 +304,7 @@ Verdict Verifier::Verify(std::string_view bytes) {
     }
     Play(verdict.replay, &verdict);
   }
-  std::error_code error;
-  fs::remove_all(run_, error);
+  // What the run left is cleared by the next one, and by the verifier's end.
   return verdict;
 }
 

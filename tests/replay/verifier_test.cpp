@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -37,18 +38,13 @@ class InDir {
 };
 
 // Plays a short game in `dir` (a new game, turns, given up, a name typed into the table) as the
-// game does with its keeper, and returns the replay it kept.
-// `table_palette_end`, when given, replaces the last byte of the score table's picture (its
-// palette).
-std::string KeptReplayOfOneGame(const fs::path& dir, int table_palette_end = -1) {
+// game does with its keeper, and returns the replay it kept. `tamper` changes the directory
+// first.
+std::string KeptReplayOfOneGame(const fs::path& dir,
+                                const std::function<void(const fs::path&)>& tamper = {}) {
   for (const char* name : kDataFileNames)
     fs::copy_file(fs::path(VORBALIX_DATA_DIR) / name, dir / name);
-  if (table_palette_end >= 0) {
-    std::string table = testing::ReadFile(dir / "best.dat");
-    table.back() = static_cast<char>(table_palette_end);
-    fs::remove(dir / "best.dat");
-    testing::WriteFile(dir / "best.dat", table);
-  }
+  if (tamper) tamper(dir);
   const InDir inside(dir);
   platform::Script script;
   platform::ScriptError error;
@@ -98,11 +94,20 @@ TEST(Verifier, ScratchFilesAreNeverSynced) {
   platform::FileSyncer = fsync;
 }
 
+// The score table's picture with another last palette byte.
+void OtherTablePicture(const fs::path& dir) {
+  std::string table = testing::ReadFile(dir / "best.dat");
+  table.back() = 0x15;
+  fs::remove(dir / "best.dat");
+  testing::WriteFile(dir / "best.dat", table);
+}
+
 // Runs share the shipped data files, never what a replay carries: a replay on another score table
 // picture and one on the shipped data both verify, in either order, again and again.
 TEST(Verifier, CarriedDataStaysInItsOwnRun) {
   const std::string shipped = KeptReplayOfOneGame(testing::FreshDir("verifier_shipped"));
-  const std::string carried = KeptReplayOfOneGame(testing::FreshDir("verifier_carried"), 0x15);
+  const std::string carried =
+      KeptReplayOfOneGame(testing::FreshDir("verifier_carried"), OtherTablePicture);
   // The carried one names the picture by its digest and its bytes, past the digest's 64 digits.
   const size_t line = carried.find("data best.dat ");
   ASSERT_NE(line, std::string::npos);
@@ -116,6 +121,28 @@ TEST(Verifier, CarriedDataStaysInItsOwnRun) {
   for (const std::string* replay : {&carried, &shipped, &carried, &shipped}) {
     const Verdict verdict = verifier.Verify(*replay);
     EXPECT_EQ(verdict.status, 0) << (replay == &carried ? "carried " : "shipped ") << verdict.error;
+  }
+}
+
+// Each run finds only what its replay gives: no score table left by the run before where the
+// replay had a directory in its place, no picture where the replay found none.
+TEST(Verifier, ARunFindsNothingTheRunBeforeLeft) {
+  const std::string shipped = KeptReplayOfOneGame(testing::FreshDir("verifier_plain"));
+  const std::string unusable =
+      KeptReplayOfOneGame(testing::FreshDir("verifier_unusable"),
+                          [](const fs::path& dir) { fs::create_directory(dir / "top.dat"); });
+  const std::string missing =
+      KeptReplayOfOneGame(testing::FreshDir("verifier_missing"),
+                          [](const fs::path& dir) { fs::remove(dir / "best.dat"); });
+  ASSERT_NE(unusable.find("\nfile top.dat unusable\n"), std::string::npos);
+  ASSERT_NE(missing.find("\ndata best.dat missing\n"), std::string::npos);
+  Verifier verifier({"test", VORBALIX_DATA_DIR, [] { return platform::headless::MakeBackend(); }});
+  const std::pair<const char*, const std::string*> runs[] = {
+      {"shipped", &shipped}, {"unusable", &unusable}, {"shipped", &shipped},  {"missing", &missing},
+      {"missing", &missing}, {"shipped", &shipped},   {"unusable", &unusable}};
+  for (const auto& [what, replay] : runs) {
+    const Verdict verdict = verifier.Verify(*replay);
+    EXPECT_EQ(verdict.status, 0) << what << ": " << verdict.error;
   }
 }
 
