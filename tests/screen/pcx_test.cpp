@@ -425,11 +425,46 @@ TEST_F(Pcx, RandomFilesDrawTheirStreamOverTheWindow) {
     const auto pick = [&] { return any(0, 2) == 0 ? any(-400, 400) : edges[any(0, 12)]; };
     for (int offset : {4, 6, 8, 10}) PutWord(file, offset, pick());
     PutWord(file, 66, any(0, 1) ? any(0, 700) : pick() & 0xFFFF);
+    if (any(0, 1)) {
+      // A palette at the end, of either kind.
+      file.push_back(any(0, 1) ? 0x0C : 0x0A);
+      for (int k = 0; k < 768; ++k) file.push_back(static_cast<uint8_t>(any(0, 255)));
+    }
+    // Shown twice under one name rewritten every round: first on another screen and palette,
+    // then again on the pattern, from what the first showing left to remember.
     testing::WriteFile("random.dat", file);
+    std::memset(VideoBase, 0xEE, 64000);
+    std::memset(Table, 0x11, sizeof Table);
+    ASSERT_EQ(ReadPCX("random.dat"), PCX_OK) << round;
+    std::vector<uint8_t> palette(Table, Table + sizeof Table);
+    if (palette == std::vector<uint8_t>(sizeof Table, 0x11))
+      palette.assign(kDefaultPalette, kDefaultPalette + sizeof Table);
     FillPattern();
+    std::memcpy(Table, kDefaultPalette, sizeof Table);
     ASSERT_EQ(ReadPCX("random.dat"), PCX_OK) << round;
     const std::vector<uint8_t> want = ScreenAfter(file);
     for (int i = 0; i < 64000; ++i) ASSERT_EQ(VideoBase[i], want[i]) << round << " at " << i;
+    EXPECT_EQ(std::vector<uint8_t>(Table, Table + sizeof Table), palette) << round;
+  }
+}
+
+TEST_F(Pcx, AFileRewrittenToTheSameSizeShowsItsNewPicture) {
+  Picture p;
+  p.x_max = 39;
+  p.y_max = 19;
+  p.bytes_per_line = 40;
+  p.data = EncodeByLine(Stripes(40, 20), 40);
+  const std::vector<uint8_t> first = FileBytes(p);
+  std::vector<uint8_t> second = first;
+  for (size_t i = 128; i < second.size(); ++i) second[i] ^= second[i] < 0xC0 ? 1 : 0;
+  const std::vector<const std::vector<uint8_t>*> order = {&first, &second, &first, &second};
+  for (const std::vector<uint8_t>* file : order) {
+    testing::WriteFile("picture.dat", *file);
+    FillPattern();
+    ASSERT_EQ(ReadPCX("picture.dat"), PCX_OK);
+    const std::vector<uint8_t> want = ScreenAfter(*file);
+    for (int i = 0; i < 64000; ++i)
+      ASSERT_EQ(VideoBase[i], want[i]) << (file == &first ? "first" : "second") << " at " << i;
   }
 }
 
