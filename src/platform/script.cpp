@@ -86,8 +86,9 @@ bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
       Token token{"", true};
       for (++i;; ++i) {
         // The plain stretch up to the next quote or backslash goes in at once.
-        const size_t special = line.find_first_of("\"\\", i);
-        if (special == std::string_view::npos) {
+        size_t special = i;
+        while (special < line.size() && line[special] != '"' && line[special] != '\\') ++special;
+        if (special == line.size()) {
           *error = "unterminated quote";
           return false;
         }
@@ -104,7 +105,8 @@ bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
       }
       tokens->push_back(std::move(token));
     } else {
-      const size_t end = std::min(line.find_first_of(" \t#", i), line.size());
+      size_t end = i;
+      while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '#') ++end;
       tokens->push_back(Token{std::string(line.substr(i, end - i)), false});
       i = end;
     }
