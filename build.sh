@@ -5,7 +5,8 @@
 #                                    each stage's log in build/logs/, a table at the end
 #   ./build.sh quick                 the release build's tests only
 #   ./build.sh web                   the browser page in build/web/site/, with its gzipped size
-#   ./build.sh deb                   the Debian package, build/deb/vorbalix_VERSION_ARCH.deb
+#   ./build.sh deb                   the Debian packages, build/deb/vorbalix_VERSION_ARCH.deb and
+#                                    build/deb/vorbalix-hall_VERSION_ARCH.deb
 #   ./build.sh hall [hall options]   the game page and the hall of fame on http://localhost:8080/
 #   ./build.sh packages play|test    the packages that command installs
 # VORBALIX_STAGES="static web" ./build.sh test runs only those stages of the test command.
@@ -26,8 +27,12 @@ CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format clang-tidy-14 cppcheck she
 # is a package of its own).
 WEB_PACKAGES=(emscripten nodejs chromium)
 command -v npm >/dev/null || WEB_PACKAGES+=(npm)
-# The Debian package and its checks.
-DEB_PACKAGES=(lintian appstream desktop-file-utils mandoc dpkg-dev fakeroot)
+# The Debian packages and their checks: the hall's package is built with the hall's libraries
+# and the game page it serves (Emscripten), and its check asks the unpacked hall over HTTP
+# (curl) and has systemd read its unit.
+DEB_PACKAGES=(lintian appstream desktop-file-utils mandoc dpkg-dev fakeroot
+              libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev emscripten nodejs
+              curl systemd)
 # The hall of fame (vorbalix-hall): HTTP, JSON, SQLite, PostgreSQL's client, and the server the
 # hall's tests start.
 HALL_PACKAGES=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev

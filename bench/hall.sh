@@ -77,7 +77,8 @@ run_engine() { # NAME DATABASE FILL_COMMAND
   start_hall "$2"
   "$bench" "$port" static 50 5000 /index.html
   "$bench" "$port" scores 50 2000 0
-  "$bench" "$port" scores 50 200 900000
+  "$bench" "$port" scores 50 200 10000
+  "$bench" "$port" cursor 50 200 900000
   "$bench" "$port" page 50 2000
   echo "memory with 1000000 entries, after reads: $(rss)"
   stop_hall
@@ -88,9 +89,9 @@ fill_sqlite() {
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 rows = ((f"main", (n * 7919) % 1000000, 3, 2, 0, "", f"fill{n}", "2027-01-03",
-         "2027-01-03T00:00:00Z", f"{n:064x}", "fill") for n in range(1000000))
+         "2027-01-03T00:00:00Z", f"{n:064x}", "fill", f"fill{n}") for n in range(1000000))
 db.executemany("INSERT INTO entries (board, score, level, mazes, completed, code, name, game_date,"
-               " submitted, replay_sha, program) VALUES (?,?,?,?,?,?,?,?,?,?,?)", rows)
+               " submitted, replay_sha, program, game_key) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", rows)
 db.commit()
 PY
 }
@@ -132,9 +133,10 @@ runuser -u nobody -- "$pg/pg_ctl" -D "$tmp/pg/data" -l "$tmp/pg/log" -w start \
 "$pg/psql" -h "$tmp/pg" -p 55433 -U hall -d postgres -qc "CREATE DATABASE bench"
 fill_pg() {
   "$pg/psql" -h "$tmp/pg" -p 55433 -U hall -d bench -qc "INSERT INTO entries (board, score, level,
-    mazes, completed, code, name, game_date, submitted, replay_sha, program)
+    mazes, completed, code, name, game_date, submitted, replay_sha, program, game_key)
     SELECT 'main', (n::bigint * 7919) % 1000000, 3, 2, false, '', 'fill' || n, '2027-01-03',
-    '2027-01-03T00:00:00Z', lpad(to_hex(n), 64, '0'), 'fill' FROM generate_series(0, 999999) n;
+    '2027-01-03T00:00:00Z', lpad(to_hex(n), 64, '0'), 'fill', 'fill' || n
+    FROM generate_series(0, 999999) n;
     ANALYZE entries"
 }
 run_engine PostgreSQL "postgresql://hall@/bench?host=$tmp/pg&port=55433" fill_pg

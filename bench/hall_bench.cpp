@@ -1,10 +1,11 @@
 // The hall under load: CLIENTS threads, each on its own keep-alive connection, make REQUESTS
 // requests in all of one kind, and the rate and latency percentiles are printed.
-//   bench_hall PORT submit|static|scores|page CLIENTS REQUESTS [PATH]
+//   bench_hall PORT submit|static|scores|cursor|page CLIENTS REQUESTS [PATH]
 // submit sends the replays (games the real program played) of the directory PATH in turn, each
 // played again by the hall's verifiers (a replay sent again is verified again, then found kept);
 // static GETs PATH (a file of the site), the floor any request pays; scores and page read the
-// table through the API at offset PATH and as the hall page.
+// table through the API at offset PATH and as the hall page; cursor reads the page after the
+// cursor found PATH entries deep (by following the pages' next, before the clock starts).
 #include <httplib.h>
 
 #include <algorithm>
@@ -34,12 +35,34 @@ std::vector<std::string> ReadReplays(const std::string& dir) {
   return replays;
 }
 
+// The cursor `depth` entries into the main table, found by reading the pages up to there.
+std::string CursorAt(int port, long depth) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(60);
+  std::string after;
+  for (long read = 0; read < depth;) {
+    // Pages of 100, as a reader pages: larger ones would leave the hall's memory figure
+    // holding what their answers took.
+    const long limit = std::min(100L, depth - read);
+    httplib::Result page = client.Get("/api/scores?limit=" + std::to_string(limit) +
+                                      (after.empty() ? "" : "&after=" + after));
+    const std::string mark = "\"next\":\"";
+    const size_t at = page ? page->body.find(mark) : std::string::npos;
+    if (at == std::string::npos) return {};
+    after = page->body.substr(at + mark.size(),
+                              page->body.find('"', at + mark.size()) - at - mark.size());
+    read += limit;
+  }
+  return after;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr,
-                 "usage: bench_hall PORT submit|static|scores|page CLIENTS REQUESTS [PATH]\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_hall PORT submit|static|scores|cursor|page CLIENTS REQUESTS [PATH]\n");
     return 2;
   }
   const int port = std::atoi(argv[1]);
@@ -51,6 +74,11 @@ int main(int argc, char** argv) {
       mode == "submit" ? ReadReplays(path) : std::vector<std::string>();
   if (mode == "submit" && replays.empty()) {
     std::fprintf(stderr, "bench_hall: no replays in %s\n", path.c_str());
+    return 2;
+  }
+  const std::string after = mode == "cursor" ? CursorAt(port, std::atol(path.c_str())) : "";
+  if (mode == "cursor" && after.empty()) {
+    std::fprintf(stderr, "bench_hall: the table holds no cursor %s entries deep\n", path.c_str());
     return 2;
   }
   std::atomic<int> next{0}, failed{0};
@@ -73,6 +101,7 @@ int main(int argc, char** argv) {
                               "text/plain")
             : mode == "scores" ? client.Get("/api/scores?limit=100&offset=" +
                                             std::string(argc > 5 ? argv[5] : "0"))
+            : mode == "cursor" ? client.Get("/api/scores?limit=100&after=" + after)
             : mode == "page"   ? client.Get("/hall")
                                : client.Get(path);
         mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());

@@ -9,6 +9,7 @@
 
 #include "hall/pages.h"
 #include "hall/submission.h"
+#include "platform/hashing.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(verdict->status == 0 && entry.board == "main");
   Require(entry.score >= 0 && entry.score <= 0xFFFFFFFFLL);
   Require(entry.game_date.size() == 10 && entry.code.size() <= 10);
+  Require(platform::IsSha256Hex(entry.game_key));  // one game, one key of the verifier's state
   CheckName(entry.name);
   return 0;
 }

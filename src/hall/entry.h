@@ -17,8 +17,12 @@ struct Entry {
   std::string name;        // the cleaned display name
   std::string game_date;   // the date the game saw, YYYY-MM-DD
   std::string submitted;   // when the hall took it, UTC, YYYY-MM-DDTHH:MM:SSZ
-  std::string replay_sha;  // SHA-256 of the replay's bytes, lower-case hex: one entry per replay
-  std::string program;     // the version of the verifier that played it
+  std::string replay_sha;  // SHA-256 of the replay's bytes, lower-case hex
+  // What makes it one game: the verifier's state digest at the game's completion screen, else at
+  // its end (a replay kept at that screen and the whole game's replay share it); one entry per
+  // game and table. "replay:" and replay_sha for entries kept before the games were keyed.
+  std::string game_key;
+  std::string program;  // the version of the verifier that played it
 };
 
 }  // namespace vorbalix::hall

@@ -110,7 +110,7 @@ int Serve(const hall::HallOptions& o) {
     for (const fs::path& data : app::DataDirsFor(program)) pool_settings.readable.push_back(data);
   }
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  pool_settings.workers = o.workers > 0 ? o.workers : std::min(cores, 8);
+  pool_settings.workers = o.workers > 0 ? o.workers : cores;
   pool_settings.timeout = std::chrono::seconds(o.verify_timeout_s);
   pool_settings.queue_limit = o.queue;
   server_settings.threads = std::max(64, pool_settings.workers * 4);
@@ -124,7 +124,8 @@ int Serve(const hall::HallOptions& o) {
 
   BlockStopSignals();
   try {
-    const std::unique_ptr<hall::Storage> storage = hall::OpenStorage(database);
+    const std::unique_ptr<hall::Storage> storage =
+        hall::OpenStorage(database, static_cast<size_t>(o.database_connections));
     hall::VerifierPool pool(pool_settings);
     hall::Server server(server_settings, *storage, pool, boards);
     const int port = server.Bind();

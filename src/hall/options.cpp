@@ -13,7 +13,8 @@ namespace {
 constexpr const char* kFooter = R"(
 Without a command, serves the hall: the game page (--site), the hall's pages at /hall, the
 check page at /hall/check and the JSON API: POST /api/replays (the replay as the body,
-?name= the display name), GET /api/scores?table=&limit=&offset=, GET /api/entries/ID,
+?name= the display name), GET /api/scores?table=&limit=&offset=|after= (offset at most
+10000; each page's "next" is the cursor to read the next after), GET /api/entries/ID,
 GET /api/replays/ID, GET /healthz. Every replay is played again by the game's own verifier
 (vorbalix --verify-stream) in a pool of child processes; only what it scores is entered.
 One line per request goes to standard error.
@@ -31,6 +32,11 @@ void AddServeOptions(CLI::App& app, HallOptions& o) {
   app.add_option("--database", o.database,
                  "SQLite FILE or postgresql://... URL (default "
                  "$XDG_DATA_HOME/vorbalix-hall/hall.sqlite)");
+  // --database-connections N: the most connections one hall keeps to PostgreSQL. A submission
+  // or a read holds one for a single statement; each is a server process on the database's side.
+  app.add_option("--database-connections", o.database_connections,
+                 "most connections to PostgreSQL (16); each is one statement at a time")
+      ->check(CLI::Range(1, 1000));
   // --site DIR: the game page's files served at /; "" serves none.
   app.add_option("--site", o.site, "the game page's files to serve at / (default: the web build)");
   // --data DIR: where the shipped levels.dat and colors.dat are, for the main table.
@@ -41,7 +47,7 @@ void AddServeOptions(CLI::App& app, HallOptions& o) {
   app.add_option("--tables", o.tables_file, "FILE of tables, one NAME=LEVELS:COLORS a line");
   // --verifier PATH: the program run as PATH --verify-stream.
   app.add_option("--verifier", o.verifier, "the verifier (default: vorbalix beside this program)");
-  app.add_option("--workers", o.workers, "verifier processes (default: one per core, at most 8)")
+  app.add_option("--workers", o.workers, "verifier processes (default: one per core)")
       ->check(CLI::Range(0, 256));
   app.add_option("--verify-timeout", o.verify_timeout_s, "SECONDS one replay may take (30)")
       ->check(CLI::Range(1, 3600));

@@ -11,12 +11,13 @@ namespace vorbalix::hall {
 struct HallOptions {
   std::string listen = "127.0.0.1:8080";
   std::string database;             // empty: the default SQLite file
+  int database_connections = 16;    // to PostgreSQL, at most
   std::optional<std::string> site;  // empty value: serve no game page
   std::optional<std::string> data;  // the shipped data files' directory
   std::vector<std::string> tables;  // NAME=LEVELS_SHA:COLORS_SHA
   std::optional<std::string> tables_file;
   std::optional<std::string> verifier;
-  int workers = 0;  // 0: one per core, at most 8
+  int workers = 0;  // 0: one per core
   int verify_timeout_s = 30;
   int queue = 64;
   double rate = 0.5;

@@ -127,7 +127,7 @@ std::string ShownDate(std::string_view iso) {
 }
 
 std::string HallPage(const Board& board, const std::vector<Entry>& entries, int64_t first_rank,
-                     const std::vector<Board>& boards) {
+                     const std::optional<std::string>& next, const std::vector<Board>& boards) {
   std::string body =
       "<h1>Зал славы</h1>\n<p>Каждый результат здесь сыгран заново по записи игры: "
       "счёт — тот, что набрала запись.</p>\n";
@@ -139,10 +139,25 @@ std::string HallPage(const Board& board, const std::vector<Entry>& entries, int6
     }
     body += "</p>\n";
   }
-  body += "<h2>Таблица " + EscapeHtml(board.name) + ": лучшие " + std::to_string(kHallPageEntries) +
-          "</h2>\n";
+  const std::string here = "/hall?table=" + EncodeQueryValue(board.name);
+  if (first_rank == 1) {
+    body += "<h2>Таблица " + EscapeHtml(board.name) + ": лучшие " +
+            std::to_string(kHallPageEntries) + "</h2>\n";
+  } else {
+    body += "<h2>Таблица " + EscapeHtml(board.name) + ": с " + std::to_string(first_rank) +
+            "-го места</h2>\n";
+  }
+  std::string paging;
+  if (first_rank > 1) paging += "<a href=\"" + EscapeHtml(here) + "\">К началу таблицы</a>";
+  if (next) {
+    if (!paging.empty()) paging += " · ";
+    paging += "<a href=\"" + EscapeHtml(here + "&after=" + EncodeQueryValue(*next)) +
+              "\">Следующие " + std::to_string(kHallPageEntries) + "</a>";
+  }
+  if (!paging.empty()) paging = "<nav>" + paging + "</nav>\n";
   if (entries.empty()) {
-    body += "<p>Пока ни одного результата.</p>\n";
+    body += first_rank == 1 ? "<p>Пока ни одного результата.</p>\n"
+                            : "<p>Дальше результатов нет.</p>\n" + paging;
     return Page("Зал славы", body);
   }
   body +=
@@ -151,7 +166,7 @@ std::string HallPage(const Board& board, const std::vector<Entry>& entries, int6
   for (size_t i = 0; i < entries.size(); ++i) {
     body += Row(entries[i], first_rank + static_cast<int64_t>(i));
   }
-  body += "</table>\n";
+  body += "</table>\n" + paging;
   return Page("Зал славы", body);
 }
 

@@ -27,9 +27,10 @@ std::string WatchAddress(int64_t id);
 // YYYY-MM-DD as the completion screen shows it: DD/MM/YY.
 std::string ShownDate(std::string_view iso);
 
-// The top of one table (the first entry ranked `first_rank`), with links to the other tables.
+// A page of one table (the first entry ranked `first_rank`), with links to the next page (after
+// the cursor `next`, when more follow), to the first and to the other tables.
 std::string HallPage(const Board& board, const std::vector<Entry>& entries, int64_t first_rank,
-                     const std::vector<Board>& boards);
+                     const std::optional<std::string>& next, const std::vector<Board>& boards);
 
 std::string EntryPage(const Entry& entry, int64_t rank);
 

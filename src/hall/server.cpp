@@ -12,6 +12,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "hall/cursor.h"
 #include "hall/pages.h"
 #include "hall/submission.h"
 #include "platform/hashing.h"
@@ -24,7 +25,10 @@ using Clock = std::chrono::steady_clock;
 
 // The largest page of the scores API.
 constexpr int64_t kScoresLimit = 1000;
-constexpr int64_t kOffsetLimit = 1'000'000'000;
+// The deepest an offset reaches: the database steps over every entry before it. Deeper pages are
+// read after a cursor, whose cost does not grow with the depth.
+constexpr int64_t kOffsetLimit = 10'000;
+constexpr size_t kCursorLength = 200;
 
 constexpr int kListenBacklog = 1024;
 constexpr size_t kUnreadBodyLimit = 8 << 20;
@@ -239,7 +243,7 @@ void Server::Api() {
     entry.submitted = NowUtc();
     try {
       const Stored stored = storage_.Add(entry, req.body);
-      json answer = EntryJson(stored.entry, storage_.RankOf(stored.entry));
+      json answer = EntryJson(stored.entry, stored.rank);
       answer["duplicate"] = !stored.added;
       SendJson(res, stored.added ? 201 : 200, answer);
     } catch (const StorageError& error) {
@@ -254,17 +258,21 @@ void Server::Api() {
     if (boards_.Named(table) == nullptr) return SendError(res, 404, "no such table");
     const std::optional<int64_t> limit =
         req.has_param("limit") ? Whole(req.get_param_value("limit"), 1, kScoresLimit) : 100;
-    const std::optional<int64_t> offset =
-        req.has_param("offset") ? Whole(req.get_param_value("offset"), 0, kOffsetLimit) : 0;
-    if (!limit || !offset) {
-      return SendError(res, 400, "limit is 1 to 1000 and offset 0 or more");
+    if (!limit) return SendError(res, 400, "limit is 1 to 1000");
+    const std::variant<Page, Refusal> read = ReadPage(req, table, static_cast<int>(*limit));
+    if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
+      return SendError(res, refusal->status, refusal->reason);
     }
-    const std::vector<Entry> entries = storage_.Best(table, static_cast<int>(*limit), *offset);
+    const Page& page = std::get<Page>(read);
     json list = json::array();
-    for (size_t i = 0; i < entries.size(); ++i) {
-      list.push_back(EntryJson(entries[i], *offset + static_cast<int64_t>(i) + 1));
+    for (size_t i = 0; i < page.entries.size(); ++i) {
+      list.push_back(EntryJson(page.entries[i], page.first_rank + static_cast<int64_t>(i)));
     }
-    SendJson(res, 200, json{{"table", table}, {"entries", list}});
+    SendJson(res, 200,
+             json{{"table", table},
+                  {"entries", list},
+                  {"next", page.next ? json(EncodeCursor(*page.next, storage_.CursorSecret()))
+                                     : json(nullptr)}});
   });
 
   http_->Get(R"(/api/entries/(\d{1,19}))",
@@ -301,8 +309,16 @@ void Server::Pages() {
         req.has_param("table") ? req.get_param_value("table") : std::string(kShippedBoard);
     const Board* board = boards_.Named(table);
     if (board == nullptr) return SendHtml(res, 404, MissingPage("Такой таблицы нет."));
-    const std::vector<Entry> entries = storage_.Best(table, kHallPageEntries, 0);
-    SendHtml(res, 200, HallPage(*board, entries, 1, boards_.All()));
+    const std::variant<Page, Refusal> read = ReadPage(req, table, kHallPageEntries);
+    if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
+      return SendHtml(res, refusal->status,
+                      MissingPage(refusal->status == 410 ? "Эта страница таблицы устарела."
+                                                         : "Такой страницы таблицы нет."));
+    }
+    const Page& page = std::get<Page>(read);
+    std::optional<std::string> next;
+    if (page.next) next = EncodeCursor(*page.next, storage_.CursorSecret());
+    SendHtml(res, 200, HallPage(*board, page.entries, page.first_rank, next, boards_.All()));
   });
 
   http_->Get(R"(/hall/entries/(\d{1,19}))",
@@ -321,6 +337,29 @@ void Server::Pages() {
     }
     SendHtml(res, 200, CheckPage(query));
   });
+}
+
+// The page of `table` that the request asks for: from its offset (at most kOffsetLimit), or after
+// its cursor (a token of an earlier page's `next`); refused with the status that says why.
+std::variant<Page, Refusal> Server::ReadPage(const httplib::Request& req, const std::string& table,
+                                             int limit) {
+  if (req.has_param("after")) {
+    if (req.has_param("offset")) return Refusal{400, "give offset or after, not both"};
+    const std::string token = req.get_param_value("after");
+    const std::optional<Cursor> after =
+        token.size() <= kCursorLength ? DecodeCursor(token, storage_.CursorSecret()) : std::nullopt;
+    if (!after) return Refusal{400, "after is not a cursor this hall gave"};
+    Page page = storage_.After(table, limit, *after);
+    if (page.stale) return Refusal{410, "the cursor is too old; read from the first page again"};
+    return page;
+  }
+  const std::optional<int64_t> offset =
+      req.has_param("offset") ? Whole(req.get_param_value("offset"), 0, kOffsetLimit) : 0;
+  if (!offset) {
+    return Refusal{400, "offset is 0 to " + std::to_string(kOffsetLimit) +
+                            "; read deeper pages after the cursor each page gives as next"};
+  }
+  return storage_.Best(table, limit, *offset);
 }
 
 int Server::Bind() {

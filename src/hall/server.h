@@ -5,16 +5,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "hall/boards.h"
 #include "hall/rate_limit.h"
 #include "hall/storage.h"
+#include "hall/submission.h"
 #include "hall/verifier_pool.h"
 
 namespace httplib {
 class Server;
-}
+struct Request;
+}  // namespace httplib
 
 namespace vorbalix::hall {
 
@@ -45,6 +48,8 @@ class Server {
   void Routes();
   void Api();
   void Pages();
+  std::variant<Page, Refusal> ReadPage(const httplib::Request& req, const std::string& table,
+                                       int limit);
 
   ServerSettings settings_;
   Storage& storage_;

@@ -34,12 +34,20 @@ constexpr const char* kUpgrades[] = {
        CREATE TABLE replays (
          entry_id INTEGER PRIMARY KEY REFERENCES entries (id),
          bytes BLOB NOT NULL);)",
+    // One entry per game: the entries kept before keep a key of their replay's bytes. The
+    // secret signs the cursors of the pages.
+    R"(ALTER TABLE entries ADD COLUMN game_key TEXT NOT NULL DEFAULT '';
+       UPDATE entries SET game_key = 'replay:' || replay_sha;
+       CREATE UNIQUE INDEX entries_game ON entries (board, game_key);
+       CREATE TABLE hall_secret (secret TEXT NOT NULL);
+       INSERT INTO hall_secret (secret) VALUES (lower(hex(randomblob(32))));)",
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion);
 
 constexpr const char* kColumns =
     "id, board, score, level, mazes, completed, code, name, game_date, submitted, replay_sha, "
-    "program";
+    "program, game_key";
+constexpr int kColumnCount = 13;
 
 class Database {
  public:
@@ -51,7 +59,10 @@ class Database {
       throw StorageError("cannot open the database " + file + ": " + message);
     }
     sqlite3_busy_timeout(db_, 10000);
-    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    // Sorts of a page (of a cursor's two ranges) in memory, never in a temporary file.
+    Exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+        "PRAGMA temp_store=MEMORY;");
   }
   ~Database() { sqlite3_close(db_); }
   Database(const Database&) = delete;
@@ -126,6 +137,7 @@ class Statement {
     entry.submitted = Text(9);
     entry.replay_sha = Text(10);
     entry.program = Text(11);
+    entry.game_key = Text(12);
     return entry;
   }
 
@@ -178,20 +190,54 @@ void Upgrade(Database& db, const std::string& file) {
   transaction.Commit();
 }
 
-std::optional<Entry> FindBySha(Database& db, std::string_view sha) {
-  Statement find(db, std::string("SELECT ") + kColumns + " FROM entries WHERE replay_sha = ?");
-  find.Bind(sha);
+std::string ReadSecret(Database& db) {
+  Statement read(db, "SELECT secret FROM hall_secret");
+  if (!read.Step()) throw StorageError("the database has no cursor secret");
+  return read.Text(0);
+}
+
+// The entry of the same game, or of the same replay bytes (an entry kept before the games were
+// keyed).
+std::optional<Entry> FindKept(Database& db, const Entry& entry) {
+  Statement find(db, std::string("SELECT ") + kColumns +
+                         " FROM entries WHERE (board = ? AND game_key = ?) OR replay_sha = ?");
+  find.Bind(entry.board).Bind(entry.game_key).Bind(entry.replay_sha);
   if (!find.Step()) return std::nullopt;
   return find.ReadEntry();
+}
+
+int64_t CountRank(Database& db, const Entry& entry) {
+  Statement count(db,
+                  "SELECT (SELECT COUNT(*) FROM entries WHERE board = ?1 AND score > ?2) + "
+                  "(SELECT COUNT(*) FROM entries WHERE board = ?1 AND score = ?2 AND id < ?3)");
+  count.Bind(entry.board).Bind(entry.score).Bind(entry.id);
+  count.Step();
+  return count.Int(0) + 1;
+}
+
+// The rows of a page, each with the newest id and the count of entries come in before the cursor
+// since, as its last two columns.
+struct Rows {
+  std::vector<Entry> entries;
+  int64_t newest = 0, ahead = 0;
+};
+Rows ReadRows(Statement& read) {
+  Rows rows;
+  while (read.Step()) {
+    rows.entries.push_back(read.ReadEntry());
+    rows.newest = read.Int(kColumnCount);
+    rows.ahead = read.Int(kColumnCount + 1);
+  }
+  return rows;
 }
 
 class SqliteStorage final : public Storage {
  public:
   explicit SqliteStorage(std::string file)
       : file_(std::move(file)), pool_(8, [this] { return std::make_unique<Database>(file_); }) {
-    pool_.With([&](Database& db) {
+    secret_ = pool_.With([&](Database& db) {
       Upgrade(db, file_);
-      return 0;
+      return ReadSecret(db);
     });
   }
 
@@ -219,6 +265,9 @@ class SqliteStorage final : public Storage {
       committed_.notify_all();
     }
     if (mine.failure) std::rethrow_exception(mine.failure);
+    // Ranked after the commit, on a reader's connection: counting in the one writer's
+    // transaction would make every submission of a group wait for the others' counts.
+    mine.stored.rank = RankOf(mine.stored.entry);
     return mine.stored;
   }
 
@@ -240,28 +289,53 @@ class SqliteStorage final : public Storage {
     });
   }
 
-  std::vector<Entry> Best(const std::string& board, int limit, int64_t offset) override {
+  Page Best(const std::string& board, int limit, int64_t offset) override {
     return pool_.With([&](Database& db) {
       Statement best(db, std::string("SELECT ") + kColumns +
-                             " FROM entries WHERE board = ? ORDER BY score DESC, id "
-                             "LIMIT ? OFFSET ?");
-      best.Bind(board).Bind(limit).Bind(offset);
-      std::vector<Entry> entries;
-      while (best.Step()) entries.push_back(best.ReadEntry());
-      return entries;
+                             ", (SELECT MAX(id) FROM entries), 0 FROM entries WHERE board = ? "
+                             "ORDER BY score DESC, id LIMIT ? OFFSET ?");
+      best.Bind(board).Bind(limit + 1).Bind(offset);
+      Rows rows = ReadRows(best);
+      return MakePage(std::move(rows.entries), limit, offset + 1, rows.newest);
+    });
+  }
+
+  // Two ranges of the best index, each read in its order: the rest of the cursor's score, then
+  // the lower scores (one statement of both would sort its rows, and SQLite's sorter allocating
+  // under its global lock made fifty readers wait on each other). The entries come in since the
+  // cursor was read are found by their ids, within kCursorWindow (the unary + keeps SQLite from
+  // counting them through the best index instead, a million deep). One read transaction: one
+  // snapshot for all three.
+  Page After(const std::string& board, int limit, const Cursor& after) override {
+    return pool_.With([&](Database& db) {
+      Transaction snapshot(db, "BEGIN");
+      const std::string columns = std::string("SELECT ") + kColumns + " FROM entries ";
+      Statement ties(db, columns + "WHERE board = ? AND score = ? AND id > ? ORDER BY id LIMIT ?");
+      ties.Bind(board).Bind(after.score).Bind(after.id).Bind(limit + 1);
+      std::vector<Entry> rows;
+      while (ties.Step()) rows.push_back(ties.ReadEntry());
+      Statement lower(db,
+                      columns + "WHERE board = ? AND score < ? ORDER BY score DESC, id LIMIT ?");
+      lower.Bind(board).Bind(after.score).Bind(limit + 1 - static_cast<int64_t>(rows.size()));
+      while (rows.size() <= static_cast<size_t>(limit) && lower.Step()) {
+        rows.push_back(lower.ReadEntry());
+      }
+      Statement since(db,
+                      "SELECT (SELECT MAX(id) FROM entries), (SELECT COUNT(*) FROM entries WHERE "
+                      "id > ?1 AND id <= ?1 + ?2 AND +board = ?3 AND +score > ?4)");
+      since.Bind(after.newest).Bind(kCursorWindow).Bind(board).Bind(after.score).Step();
+      const int64_t newest = since.Int(0), ahead = since.Int(1);
+      snapshot.Commit();
+      if (newest > after.newest + kCursorWindow) return Page{{}, 1, std::nullopt, true};
+      return MakePage(std::move(rows), limit, after.rank + ahead + 1, newest);
     });
   }
 
   int64_t RankOf(const Entry& entry) override {
-    return pool_.With([&](Database& db) {
-      Statement count(db,
-                      "SELECT (SELECT COUNT(*) FROM entries WHERE board = ?1 AND score > ?2) + "
-                      "(SELECT COUNT(*) FROM entries WHERE board = ?1 AND score = ?2 AND id < ?3)");
-      count.Bind(entry.board).Bind(entry.score).Bind(entry.id);
-      count.Step();
-      return count.Int(0) + 1;
-    });
+    return pool_.With([&](Database& db) { return CountRank(db, entry); });
   }
+
+  const std::string& CursorSecret() const override { return secret_; }
 
   int Version() override {
     return pool_.With([&](Database& db) {
@@ -312,16 +386,16 @@ class SqliteStorage final : public Storage {
   }
 
   static Stored AddOne(Database& db, const Entry& entry, std::string_view replay) {
-    if (std::optional<Entry> kept = FindBySha(db, entry.replay_sha)) return Stored{*kept, false};
+    if (std::optional<Entry> kept = FindKept(db, entry)) return Stored{*kept, 0, false};
     Statement insert(db,
                      "INSERT INTO entries (board, score, level, mazes, completed, code, name, "
-                     "game_date, submitted, replay_sha, program) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                     "game_date, submitted, replay_sha, program, game_key) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.Bind(entry.board).Bind(entry.score).Bind(entry.level).Bind(entry.mazes);
     insert.Bind(entry.completed ? 1 : 0).Bind(entry.code).Bind(entry.name);
     insert.Bind(entry.game_date).Bind(entry.submitted).Bind(entry.replay_sha);
-    insert.Bind(entry.program).Step();
-    Stored stored{entry, true};
+    insert.Bind(entry.program).Bind(entry.game_key).Step();
+    Stored stored{entry, 0, true};
     stored.entry.id = sqlite3_last_insert_rowid(db.get());
     Statement keep(db, "INSERT INTO replays (entry_id, bytes) VALUES (?, ?)");
     keep.Bind(stored.entry.id).BindBlob(replay).Step();
@@ -329,6 +403,7 @@ class SqliteStorage final : public Storage {
   }
 
   std::string file_;
+  std::string secret_;
   ConnectionPool<Database> pool_;
   std::mutex queue_mutex_;
   std::condition_variable committed_;

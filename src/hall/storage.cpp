@@ -9,9 +9,21 @@ bool IsPostgresUrl(std::string_view where) {
   return where.starts_with("postgresql://") || where.starts_with("postgres://");
 }
 
-std::unique_ptr<Storage> OpenStorage(const std::string& where) {
-  if (IsPostgresUrl(where)) return OpenPostgresStorage(where);
+std::unique_ptr<Storage> OpenStorage(const std::string& where, size_t connections) {
+  if (IsPostgresUrl(where)) return OpenPostgresStorage(where, connections);
   return OpenSqliteStorage(where);
+}
+
+Page MakePage(std::vector<Entry> rows, int limit, int64_t first_rank, int64_t newest) {
+  Page page;
+  page.first_rank = first_rank;
+  if (rows.size() > static_cast<size_t>(limit)) {
+    rows.resize(static_cast<size_t>(limit));
+    const Entry& last = rows.back();
+    page.next = Cursor{last.score, last.id, first_rank + limit - 1, newest};
+  }
+  page.entries = std::move(rows);
+  return page;
 }
 
 std::string DefaultDatabaseFile(const char* xdg_data_home, const char* home) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cp866.h"
+#include "platform/hashing.h"
 
 namespace vorbalix::hall {
 namespace {
@@ -64,6 +65,13 @@ std::optional<VerifiedGame> ReadGame(const json& game) {
   read.date = game.at("date").get<std::string>();
   read.loaded = game.at("loaded").get<bool>();
   read.new_game = game.at("new_game").get<bool>();
+  read.digest = game.at("digest").get<std::string>();
+  const json& completion = game.at("completion_digest");
+  read.completion_digest = completion.is_null() ? std::string() : completion.get<std::string>();
+  if (!platform::IsSha256Hex(read.digest) ||
+      !(completion.is_null() || platform::IsSha256Hex(read.completion_digest))) {
+    return std::nullopt;
+  }
   if (read.score < 0 || read.score > 0xFFFFFFFFLL || read.level < 0 || read.level > 10000 ||
       read.mazes < 0 || read.mazes > 10000 || !IsDate(read.date) || !IsCode(read.code) ||
       (code.is_string() && read.code.empty()) || read.name.size() > 1000) {
@@ -204,6 +212,7 @@ std::variant<Entry, Refusal> Judge(const Verdict& verdict, const Boards& boards,
   entry.name = CleanName(name.value_or(kept->name));
   entry.game_date = kept->date;
   entry.program = CleanName(verdict.program);
+  entry.game_key = kept->completion_digest.empty() ? kept->digest : kept->completion_digest;
   return entry;
 }
 

@@ -45,6 +45,8 @@ struct VerifiedGame {
   std::string date;  // YYYY-MM-DD
   bool loaded = false;
   bool new_game = true;
+  std::string digest;             // the state at its check point
+  std::string completion_digest;  // the state at its completion screen; empty when none
 };
 
 struct Verdict {
@@ -62,7 +64,9 @@ struct Verdict {
 std::optional<Verdict> ReadVerdict(std::string_view line);
 
 // The entry a verdict proves: the game the replay was kept for (its last), on a known table, with
-// `name` or else the name typed in that game. Refused: a replay that did not reproduce or was
+// `name` or else the name typed in that game, keyed by the state digest at the game's completion
+// screen, else at its end (comments, or the point where a replay of the game was kept, change
+// neither). Refused: a replay that did not reproduce or was
 // refused by the verifier, one without a game, one with a game loaded from a saved game, one whose
 // first or last game did not start from the menu's new game, one on data files no table has.
 std::variant<Entry, Refusal> Judge(const Verdict& verdict, const Boards& boards,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "game/entry.h"
 #include "game/program_state.h"
@@ -251,15 +252,18 @@ void Verifier::Play(const Replay& replay, Verdict* verdict) {
       std::make_unique<platform::Machine>(make_backend_(), options, replay.script));
   // What another game did to the files in the run is given back from the files' opening on.
   std::unique_ptr<FileLooks> looks;
+  std::string completion_digest;  // of the game under way
   GameLog log({[&] { looks = std::make_unique<FileLooks>(replay.looks); },
                [&](size_t game, const GameFacts& facts) {
                  if (game >= checks.size()) part(game);
                  const GameFacts& expected = checks[game];
+                 if (facts.point == CheckPoint::kCompletion) completion_digest = facts.digest;
                  // A completion screen of a game checked at its end is only a step on the way.
                  if (facts.point == CheckPoint::kCompletion && expected.point == CheckPoint::kEnd)
                    return;
                  if (!(facts == expected)) part(game);
                  verdict->games.push_back(facts);
+                 verdict->completion_digests.push_back(std::exchange(completion_digest, {}));
                  if (game + 1 == checks.size() && !play_to_end_) throw Decided{};
                }});
   try {
@@ -330,7 +334,12 @@ std::string Verifier::Json(const Verdict& v) const {
            ",\"start_ms\":" + MsNumber(g.start_us) + ",\"end_ms\":" + MsNumber(g.end_us) +
            ",\"frames\":" + std::to_string(g.frames) + ",\"loaded\":" + yes(g.loaded) +
            ",\"new_game\":" + yes(g.new_game) + ",\"table\":" + yes(g.entered_table) +
-           ",\"checked_at\":" + (g.point == CheckPoint::kEnd ? "\"end\"" : "\"completion\"") + "}";
+           ",\"checked_at\":" + (g.point == CheckPoint::kEnd ? "\"end\"" : "\"completion\"") +
+           ",\"digest\":" + JsonString(g.digest) + ",\"completion_digest\":" +
+           (k < v.completion_digests.size() && !v.completion_digests[k].empty()
+                ? JsonString(v.completion_digests[k])
+                : std::string("null")) +
+           "}";
   }
   out += "],\"error\":" + (v.error.empty() ? std::string("null") : JsonString(v.error));
   out += ",\"parted\":";

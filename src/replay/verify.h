@@ -28,6 +28,9 @@ struct Verdict {
   Replay replay;      // what was read (on 2 perhaps nothing)
   bool shipped = false;
   std::vector<GameFacts> games;  // the games as the play made them, up to where it parted
+  // For each of `games`: the state digest at its completion screen, empty when it showed none.
+  // A game's replay kept at that screen and its later whole replay share it.
+  std::vector<std::string> completion_digests;
   std::optional<Parted> parted;
 };
 

@@ -2,6 +2,7 @@
 // refused with its reason and status, and the hall keeps serving.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 
 #include "hall_support.h"
@@ -101,6 +102,223 @@ TEST_P(HallApi, TheSameReplayTwiceIsOneEntry) {
   EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 1u);
 }
 
+// A maze whose only dot is beside the hero's start: one turn clears it, and so the whole
+// game of one maze, and the completion screen follows.
+constexpr const char* kOneDotMaze =
+    "title: One dot\n"
+    "#######################\n#                     #\n# ### ##### ##### ### #\n"
+    "#                     #\n# ### # ####### # ### #\n#     #         #     #\n"
+    "### ###  ##=##  ### ###\n#=# #    #===#    # #=#\n### #    #####    # ###\n"
+    "#         .           #\n# ### # ####### # ### #\n#     #         #     #\n"
+    "# ### ### ### ### ### #\n#                     #\n# ##### ### ### ##### #\n"
+    "#                     #\n#######################\n";
+// Up to the key that takes the game past its congratulations: the completion screen's check
+// point, whose state holds the time of that key.
+constexpr const char* kToCompletion =
+    "seed 5\ndate 2027-01-03\n@100 Enter\n@300 Enter\n+3500 Left\n+500 Left\n+20000 Enter\n";
+// From there on to the end of the game and its name in the score table.
+constexpr const char* kOnToTheEnd = "+5000 Esc\n+500 Enter\n+1000 \"Finn\"\n+300 Enter\n";
+
+// What identifies an entry is the game its replay proves, not the replay's bytes.
+TEST_P(HallApi, OneGameIsOneEntryWhicheverOfItsReplaysComes) {
+  // The run ends after the completion screen: the replay kept at it is the newest.
+  const std::string at_completion = PlayedScript(kToCompletion, false, kOneDotMaze);
+  const std::string whole_game =
+      PlayedScript(std::string(kToCompletion) + kOnToTheEnd, false, kOneDotMaze);
+  ASSERT_NE(at_completion.find("\ncheck 0 completion "), std::string::npos) << at_completion;
+  ASSERT_NE(whole_game.find("\ncheck 0 end "), std::string::npos) << whole_game;
+  const std::string levels = whole_game.substr(whole_game.find("data levels.dat ") + 16, 64);
+  ASSERT_EQ(hall_.Kill(SIGTERM), 0);
+  ASSERT_TRUE(hall_.Start(database_, {"--burst", "1000", "--table",
+                                      "onedot=" + levels + ":" + ShippedSha("colors.dat")}))
+      << hall_.Log();
+  const std::string made = PlayedReplay(Game{31, 3});
+  const std::string equal_a = PlayedReplay(Game{32, 0});
+  const std::string equal_b = PlayedReplay(Game{33, 0});
+  ASSERT_EQ(ScoreOf(equal_a), ScoreOf(equal_b));
+  struct Case {
+    const char* what;
+    std::string first, second;
+    bool one_entry;
+  };
+  const std::vector<Case> cases = {
+      {"a comment line added", made, Edited(made, "\nseed ", "\n# sent again\nseed "), true},
+      {"kept at the completion screen, then the whole game", at_completion, whole_game, true},
+      {"two games of equal scores", equal_a, equal_b, false},
+  };
+  size_t entries = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.first, c.second);
+    const httplib::Result first = Post(c.first);
+    const httplib::Result second = Post(c.second);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->status, 201) << first->body;
+    EXPECT_EQ(second->status, c.one_entry ? 200 : 201) << second->body;
+    EXPECT_EQ(json::parse(second->body)["id"] == json::parse(first->body)["id"], c.one_entry);
+    entries += c.one_entry ? 1 : 2;
+  }
+  const size_t main = json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size();
+  const size_t onedot =
+      json::parse(hall_.Client().Get("/api/scores?table=onedot")->body)["entries"].size();
+  EXPECT_EQ(main + onedot, entries);
+}
+
+// A database of the first schema, as halls before the games were keyed made it, with one entry.
+std::string VersionOneDatabase(const std::string& engine, const std::string& replay) {
+  std::string hex;
+  for (const char c : replay) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+    hex += two;
+  }
+  const bool sqlite = engine == "sqlite";
+  return std::string(
+             "CREATE TABLE hall_schema (version INTEGER NOT NULL);"
+             "INSERT INTO hall_schema VALUES (1);"
+             "CREATE TABLE entries (id ") +
+         (sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY") +
+         ", board TEXT NOT NULL, score " + (sqlite ? "INTEGER" : "BIGINT") +
+         " NOT NULL, level INTEGER NOT NULL, mazes INTEGER NOT NULL, completed " +
+         (sqlite ? "INTEGER" : "BOOLEAN") +
+         " NOT NULL, code TEXT NOT NULL, name TEXT NOT NULL, game_date TEXT NOT NULL, "
+         "submitted TEXT NOT NULL, replay_sha TEXT NOT NULL UNIQUE, program TEXT NOT NULL);"
+         "CREATE INDEX entries_best ON entries (board, score DESC, id);"
+         "CREATE TABLE replays (entry_id " +
+         (sqlite ? "INTEGER" : "BIGINT") + " PRIMARY KEY REFERENCES entries (id), bytes " +
+         (sqlite ? "BLOB" : "BYTEA") +
+         " NOT NULL);"
+         "INSERT INTO entries (board, score, level, mazes, completed, code, name, game_date, "
+         "submitted, replay_sha, program) VALUES ('main', " +
+         std::to_string(ScoreOf(replay)) + ", 1, 0, " + (sqlite ? "0" : "false") +
+         ", '', 'Old', '2027-01-03', '2027-01-02T10:00:00Z', '" + platform::Sha256Hex(replay) +
+         "', '0.1.0');"
+         "INSERT INTO replays VALUES (1, " +
+         (sqlite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')") + ");";
+}
+
+bool RunSql(const std::string& engine, const std::string& database, const std::string& sql) {
+  if (engine != "sqlite") {
+    // postgresql://hall@/NAME?host=...
+    const size_t name = database.find("@/") + 2;
+    return PostgresCluster::Shared().Run(database.substr(name, database.find('?') - name), sql);
+  }
+  sqlite3* db = nullptr;
+  const bool done = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return done;
+}
+
+TEST_P(HallApi, AVersionOneDatabaseIsUpgradedWithItsEntries) {
+  ASSERT_EQ(hall_.Kill(SIGTERM), 0);
+  const std::string old = DatabaseFor(GetParam(), Name() + "_v1");
+  const std::string kept = PlayedReplay(Game{41, 2});
+  ASSERT_TRUE(RunSql(GetParam(), old, VersionOneDatabase(GetParam(), kept)));
+  ASSERT_TRUE(hall_.Start(old, {"--burst", "1000"})) << hall_.Log();
+  EXPECT_EQ(json::parse(hall_.Client().Get("/healthz")->body)["schema"], 2);
+  const json entry = json::parse(hall_.Client().Get("/api/entries/1")->body);
+  EXPECT_EQ(entry["name"], "Old");
+  EXPECT_EQ(hall_.Client().Get("/api/replays/1")->body, kept);
+  // The same bytes are still that entry; a new game comes in beside it, ranked among them.
+  const httplib::Result again = Post(kept);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200) << again->body;
+  EXPECT_EQ(json::parse(again->body)["id"], 1);
+  const std::string other = PlayedReplay(Game{42, 6});
+  const httplib::Result added = Post(other);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->status, 201) << added->body;
+  EXPECT_EQ(json::parse(added->body)["rank"], ScoreOf(other) > ScoreOf(kept) ? 1 : 2);
+  const httplib::Result comment = Post(Edited(other, "\nseed ", "\n# again\nseed "));
+  ASSERT_TRUE(comment);
+  EXPECT_EQ(comment->status, 200) << comment->body;
+  EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 2u);
+  // Opened again, the upgraded database is left as it is.
+  ASSERT_EQ(hall_.Kill(SIGTERM), 0);
+  ASSERT_TRUE(hall_.Start(old)) << hall_.Log();
+  EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 2u);
+}
+
+// The pages read after cursors are the table as the offsets read it, ranks and all, also when
+// better games came in meanwhile; offsets stop at 10000, and a cursor is only the hall's own.
+TEST_P(HallApi, PagesAfterACursorRankAsTheTableDoes) {
+  std::vector<std::string> replays = PlayedReplays(11, 60, 3);
+  for (size_t k = 0; k + 1 < replays.size(); ++k) {
+    const httplib::Result result = Post(replays[k]);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 201) << result->body;
+  }
+  const auto read = [&](const std::string& query) {
+    const httplib::Result result = hall_.Client().Get("/api/scores?" + query);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(result->status, 200) << result->body;
+    return json::parse(result->body);
+  };
+  const auto walk = [&](int limit) {
+    json all = json::array();
+    std::string after;
+    for (int page = 0; page < 20; ++page) {
+      const json got =
+          read("limit=" + std::to_string(limit) + (after.empty() ? "" : "&after=" + after));
+      for (const json& entry : got["entries"]) all.push_back(entry);
+      if (got["next"].is_null()) break;
+      after = got["next"];
+    }
+    return all;
+  };
+  const auto ids_and_ranks = [](const json& entries) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    for (const json& e : entries) out.emplace_back(e["id"], e["rank"]);
+    return out;
+  };
+  const json whole = read("limit=100")["entries"];
+  ASSERT_EQ(whole.size(), 10u);
+  EXPECT_EQ(ids_and_ranks(walk(3)), ids_and_ranks(whole));
+
+  // A cursor taken, then the best game of all comes in: the page after it ranks one lower.
+  const json first = read("limit=4");
+  const httplib::Result best = Post(PlayedReplay(Game{70, 9}));
+  ASSERT_TRUE(best);
+  ASSERT_EQ(best->status, 201) << best->body;
+  ASSERT_EQ(json::parse(best->body)["rank"], 1) << "the test's best game is not the best";
+  const json after = read("limit=4&after=" + first["next"].get<std::string>());
+  EXPECT_EQ(ids_and_ranks(after["entries"]), ids_and_ranks(read("limit=4&offset=5")["entries"]));
+
+  const std::string token = first["next"];
+  struct Case {
+    std::string query;
+    int status;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"offset=10001", 400, "after the cursor"},
+      {"after=" + token.substr(0, token.size() - 1) + "x", 400, "not a cursor"},
+      {"after=1.2.3.4.0123456789abcdef", 400, "not a cursor"},
+      {"offset=1&after=" + token, 400, "not both"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const httplib::Result result = hall_.Client().Get("/api/scores?" + c.query);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    EXPECT_NE(result->body.find(c.reason), std::string::npos) << result->body;
+  }
+  EXPECT_EQ(read("offset=10000")["entries"].size(), 0u);
+
+  // Once a hundred thousand ids were given after it, a cursor is refused rather than counted.
+  const std::string far =
+      "INSERT INTO entries (id, board, score, level, mazes, completed, code, "
+      "name, game_date, submitted, replay_sha, program, game_key) VALUES "
+      "(500000, 'other', 1, 1, 0, " +
+      std::string(GetParam() == "sqlite" ? "0" : "false") +
+      ", '', 'x', '2027-01-03', 'x', 'x', 'x', 'x');";
+  ASSERT_TRUE(RunSql(GetParam(), database_, far));
+  const httplib::Result stale = hall_.Client().Get("/api/scores?after=" + token);
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->status, 410) << stale->body;
+}
+
 // The replay of a session's second game holds the first as well: the entry is the game it was
 // kept for, so that the first game, with a replay of its own, is not entered twice.
 TEST_P(HallApi, AReplayOfTwoGamesEntersTheGameItWasKeptFor) {
@@ -176,10 +394,12 @@ TEST_P(HallApi, RefusesForgedAndHostileReplaysAndKeepsServing) {
   EXPECT_EQ(shot->status, 201) << shot->body;
   EXPECT_EQ(json::parse(shot->body)["score"], std::stoll(score));
   EXPECT_TRUE(fs::is_empty(shots));
+  // The replay as the game made it is that same game, so it is found, not entered again.
   const httplib::Result good = Post(made);
   ASSERT_TRUE(good);
-  EXPECT_EQ(good->status, 201) << good->body;
-  EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 2u);
+  EXPECT_EQ(good->status, 200) << good->body;
+  EXPECT_EQ(json::parse(good->body)["id"], json::parse(shot->body)["id"]);
+  EXPECT_EQ(json::parse(hall_.Client().Get("/api/scores")->body)["entries"].size(), 1u);
 }
 
 // A table named for other data files takes the games played on them, and only those.

@@ -77,9 +77,18 @@ struct Game {
   }
 };
 
-// The newest replay the game kept of `game` in replays/ of a fresh game directory (of its last
-// game); empty on failure.
+// The newest replay the game kept of a run of `script` in replays/ of a fresh game directory (of
+// its last game), on the shipped data but for colors.dat changed in one colour when
+// `other_colors`, and levels.dat packed from the maze source `maze` when given; empty on failure.
+inline std::string PlayedScript(const std::string& script, bool other_colors = false,
+                                const std::string& maze = "");
+
 inline std::string PlayedReplay(const Game& game) {
+  return PlayedScript(game.Script(), game.other_colors);
+}
+
+inline std::string PlayedScript(const std::string& script, bool other_colors,
+                                const std::string& maze) {
   static std::atomic<int> runs{0};
   const fs::path dir = FreshDir("game_" + std::to_string(getpid()) + "_" + std::to_string(++runs));
   for (const auto& file : fs::directory_iterator(fs::path(VORBALIX_BINARY_DIR) / "data")) {
@@ -88,14 +97,20 @@ inline std::string PlayedReplay(const Game& game) {
                     fs::copy_options::overwrite_existing);
     }
   }
-  if (game.other_colors) {
+  if (other_colors) {
     std::string colors = ReadFile(dir / "colors.dat");
     colors.back() = static_cast<char>(colors.back() ^ 1);
     std::ofstream(dir / "colors.dat", std::ios::binary | std::ios::trunc) << colors;
   }
-  std::ofstream(dir / "play.txt") << game.Script();
-  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                              "' XDG_DATA_HOME= XDG_CONFIG_HOME= timeout 60 '" + VORBALIX_EXE +
+  std::string pack = "true";
+  if (!maze.empty()) {
+    std::ofstream(dir / "maze.txt") << maze;
+    pack = std::string("'") + VORBALIX_LEVEL_TOOL + "' pack maze.txt -o levels.dat";
+  }
+  std::ofstream(dir / "play.txt") << script;
+  const std::string command = "cd '" + dir.string() + "' && " + pack + " >/dev/null && HOME='" +
+                              dir.string() + "' XDG_DATA_HOME= XDG_CONFIG_HOME= timeout 60 '" +
+                              VORBALIX_EXE +
                               "' --headless --dir . --script play.txt >/dev/null 2>&1 </dev/null";
   std::string replay;
   if (std::system(command.c_str()) == 0) {
@@ -350,6 +365,18 @@ class PostgresCluster {
 
   std::string Bin(const char* name) const { return (bin_ / name).string(); }
 
+ public:
+  // Runs `sql` in `database` of the cluster; false when psql fails.
+  bool Run(const std::string& database, const std::string& sql) const {
+    const fs::path file = dir_ / ("run_" + database + ".sql");
+    std::ofstream(file) << sql;
+    return std::system((Bin("psql") + " -h " + dir_.string() + " -p 55432 -U hall -q " +
+                        "-v ON_ERROR_STOP=1 -d " + database + " -f " + file.string() +
+                        " >/dev/null")
+                           .c_str()) == 0;
+  }
+
+ private:
   fs::path bin_, dir_;
   std::string problem_;
   bool started_ = false;

@@ -99,6 +99,25 @@ TEST_F(HallPages, TheHallListsRankScoreAndAWatchLink) {
   EXPECT_EQ(hall_.Client().Get("/hall/entries/77")->status, 404);
 }
 
+// The hall page goes on after a cursor of the API (as its own "next" link does), ranked on.
+TEST_F(HallPages, TheHallPageReadsOnAfterACursor) {
+  for (size_t game = 0; game < 5; ++game) Send(game, "Игрок" + std::to_string(game));
+  const json first = json::parse(Get("/api/scores?limit=3"));
+  const json rest = json::parse(Get("/api/scores?offset=3"))["entries"];
+  ASSERT_EQ(rest.size(), 2u);
+  const std::string page = Get("/hall?after=" + first["next"].get<std::string>());
+  EXPECT_NE(page.find("с 4-го места"), std::string::npos) << page;
+  EXPECT_NE(page.find("<tr><td class=\"n\">4</td><td><a href=\"/hall/entries/" +
+                      std::to_string(rest[0]["id"].get<int>()) + "\">"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<td class=\"n\">5</td>"), std::string::npos);
+  EXPECT_EQ(page.find("<td class=\"n\">3</td>"), std::string::npos);
+  EXPECT_NE(page.find("К началу таблицы"), std::string::npos);
+  EXPECT_EQ(page.find("Следующие"), std::string::npos);
+  EXPECT_EQ(hall_.Client().Get("/hall?after=1.2.3.4.0123456789abcdef")->status, 400);
+}
+
 TEST_F(HallPages, TheCheckPageUsesTheCompletionScreensCode) {
   const uint32_t right = checkcode::Compute(12345, 3, 1, 2027);
   struct Case {

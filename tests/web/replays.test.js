@@ -297,14 +297,19 @@ describe('the page', () => {
 
 const hallExe = path.join(t.nativeBuild, 'src/vorbalix-hall');
 
-async function startHall() {
-  const dir = scratch('hall');
-  const port = await new Promise((resolve) => {
+async function freePort() {
+  return new Promise((resolve) => {
     const probe = http.createServer().listen(0, '127.0.0.1', () => {
-      const { port: free } = probe.address();
-      probe.close(() => resolve(free));
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
     });
   });
+}
+
+// The hall on a scratch database. Started again with the `dir` and `port` of one stopped with
+// `keep`, it is the same hall back after a lost network.
+async function startHall({ dir = scratch('hall'), port } = {}) {
+  port = port || await freePort();
   const hall = spawn(hallExe, ['--site', t.site, '--database', path.join(dir, 'hall.sqlite'),
     '--listen', `127.0.0.1:${port}`], { stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
@@ -315,13 +320,17 @@ async function startHall() {
     if (up) break;
     if (Date.now() > end || hall.exitCode !== null) assert.fail(`the hall did not start: ${log}`);
   }
+  let stopped = null;
   return {
-    base,
+    base, dir, port,
     log: () => log,
-    stop: () => new Promise((resolve) => {
-      hall.on('exit', () => { fs.rmSync(dir, { recursive: true, force: true }); resolve(); });
-      hall.kill('SIGTERM');
-    }),
+    stop: ({ keep = false } = {}) => {
+      stopped = stopped || new Promise((resolve) => {
+        hall.on('exit', resolve);
+        hall.kill('SIGTERM');
+      });
+      return stopped.then(() => { if (!keep) fs.rmSync(dir, { recursive: true, force: true }); });
+    },
   };
 }
 
@@ -362,6 +371,46 @@ describe('the hall of fame', () => {
     await page.keyboard.press('ArrowRight');
     await watchedToTheEnd(page, replay);
     assert.deepEqual(page.errors, []);
+  });
+
+  test('after the first visit the hall\'s page starts and plays offline; a send then fails as such and goes through once the hall is back', async () => {
+    let hall = await startHall();
+    cleanups.push(() => hall.stop());
+    const { context, page } = await t.openPage(browser);
+    cleanups.push(() => context.close());
+    await t.startGame(page, hall.base);
+    await page.waitForFunction(() => window.vorbalix.hall.present);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(async () => {
+      const names = await caches.keys();
+      return names.length === 1 && (await (await caches.open(names[0])).keys()).length >= 10;
+    }, null, { polling: 200 });
+
+    // The network is lost: nothing answers on the hall's address any more.
+    await hall.stop({ keep: true });
+    await context.setOffline(true);
+    await page.reload();
+    await page.waitForFunction(() => window.vorbalix && window.vorbalix.frames > 0);
+    await playShortGame(page, 'Off');
+    await page.waitForSelector('#hall-send:not([hidden])');
+    await page.click('#hall-send-button');
+    await page.waitForSelector('#hall-error');
+    assert.match(await page.textContent('#hall-error'), /^Не отправлено: нет связи с залом славы/);
+    assert.equal(await page.locator('#hall-rank').count(), 0, 'a lost send shown as entered');
+    assert.deepEqual(await page.evaluate(() => window.vorbalix.hall.sent), []);
+
+    // The same hall back: the send offered again goes through, entered once.
+    hall = await startHall({ dir: hall.dir, port: hall.port });
+    await context.setOffline(false);
+    assert.equal(await page.inputValue('#hall-name'), 'Off', 'the name kept for the next try');
+    await page.click('#hall-send-button');
+    await page.waitForSelector('#hall-rank');
+    const sent = await page.evaluate(() => window.vorbalix.hall.sent);
+    assert.equal(sent.length, 1);
+    const scores = await (await fetch(hall.base + 'api/scores')).json();
+    assert.deepEqual(scores.entries.map((e) => [e.name, e.score]), [['Off', sent[0].score]]);
+    assert.ok(sent[0].score > 0);
+    assert.deepEqual(page.errors.filter((e) => !/ERR_INTERNET_DISCONNECTED|Failed to load resource/.test(e)), []);
   });
 });
 

@@ -29,7 +29,17 @@ var VXHall = (function () {
       return fetch('healthz', { cache: 'no-store' }).then(function (health) {
         return health.json().then(function (body) { return body.ok === true && 'schema' in body; });
       });
-    }).catch(function () { return false; });
+    }, keptFromHall).catch(function () { return false; });
+  }
+
+  // Without a network the page comes from the service worker's cache, which kept the page as the
+  // hall served it, with its mark: the games played offline are still offered, to be sent once
+  // the hall answers again.
+  function keptFromHall() {
+    if (!('caches' in window)) return false;
+    return caches.match('index.html').then(function (kept) {
+      return !!kept && kept.headers.get('X-Vorbalix-Hall') !== null;
+    });
   }
 
   // --- The panel under the buttons.
@@ -59,12 +69,20 @@ var VXHall = (function () {
   function offer(name) {
     var game = VXReplays.kept(name);
     if (!game) return;
+    offerGame(game, game.typed, null);
+  }
+
+  // The panel that sends `game` under `name`; after a send that failed, `failure` says why and
+  // the same game is offered again.
+  function offerGame(game, name, failure) {
     offered = game;
-    var typed = element('input', { id: 'hall-name', type: 'text', value: game.typed, maxLength: 40,
+    var typed = element('input', { id: 'hall-name', type: 'text', value: name, maxLength: 40,
       title: 'Имя в зале славы' });
     var button = element('button', { type: 'button', id: 'hall-send-button' }, ['Отправить в зал славы']);
     button.addEventListener('click', send);
-    show([element('span', {}, ['Игра на ' + game.score + ' очков:']), typed, button]);
+    var shown = [element('span', {}, ['Игра на ' + game.score + ' очков:']), typed, button];
+    if (failure) shown.push(element('span', { id: 'hall-error' }, ['Не отправлено: ' + failure]));
+    show(shown);
   }
 
   function send() {
@@ -77,9 +95,14 @@ var VXHall = (function () {
       method: 'POST', body: VXReplays.keptText(game.name),
       headers: { 'Content-Type': 'text/plain; charset=utf-8' },
     }).then(function (response) {
-      return response.json().then(function (body) { return { ok: response.ok, body: body }; });
+      return response.json().then(function (body) { return { ok: response.ok, body: body }; },
+        function () { throw new Error('зал ответил ' + response.status); });
+    }, function () {
+      throw new Error('нет связи с залом славы, попробуйте ещё раз');
     }).then(function (answer) {
-      if (!answer.ok) throw new Error(answer.body.error || 'зал не принял игру');
+      if (!answer.ok || typeof answer.body.rank !== 'number') {
+        throw new Error(answer.body.error || 'зал не принял игру');
+      }
       offered = null;
       vx.sent.push(answer.body);
       var entry = element('a', { id: 'hall-entry', href: answer.body.address, target: '_blank' },
@@ -87,8 +110,7 @@ var VXHall = (function () {
       show([element('span', { id: 'hall-rank' }, ['Место ' + answer.body.rank + ' в зале славы, ' +
         answer.body.score + ' очков: ']), entry]);
     }).catch(function (error) {
-      show([element('span', { id: 'hall-error' }, ['Не отправлено: ' + error.message])]);
-      offered = game;
+      offerGame(game, name, error.message);
     });
   }
 
