@@ -111,10 +111,13 @@ async function cpuShare(pid, seconds) {
     `${loads[5].toFixed(0)} / ${loads[9].toFixed(0)} ms | < 1000 ms | —`);
 
   const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const SECONDS = 5;
-  const ROUNDS = 3;
+  // One clock tick of /proc is 0.01 s: 0.05% of a core in a round of 20 s.
+  const SECONDS = Number(process.env.VORBALIX_BENCH_SECONDS) || 20;
+  const ROUNDS = Number(process.env.VORBALIX_BENCH_ROUNDS) || 5;
   const median = (values) => values.slice().sort((x, y) => x - y)[Math.floor(values.length / 2)];
   const pct = (share) => `${(share * 100).toFixed(2)}%`;
+  // The median with the lowest and highest round.
+  const spread = (values) => `${pct(median(values))} (${pct(Math.min(...values))}–${pct(Math.max(...values))})`;
   for (const [width, height] of [[1024, 768], [1920, 1080]]) {
     const context = await browser.newContext({ viewport: { width, height } });
     const page = await context.newPage();
@@ -131,6 +134,9 @@ async function cpuShare(pid, seconds) {
       await page.goto(base + 'index.html');
       await page.waitForFunction(() => window.vorbalix && window.vorbalix.frames > 0);
       await page.keyboard.press('Space');  // the menu
+      // A page just opened listens for gamepads a while (the browser polls for them meanwhile):
+      // the menu is measured as it waits from then on.
+      await page.waitForFunction(() => !window.vorbalix.padListening, null, { timeout: 120000 });
       await pause(2000);
       shares.menu.push(await cpuShare(pid, SECONDS));
       await page.keyboard.press('Enter');  // a game; the hero runs left and right
@@ -153,12 +159,13 @@ async function cpuShare(pid, seconds) {
       console.log(`figure: frame pacing: drift of the game's clock against the page's over the ${SECONDS} s ` +
         `| ${(pacing.pageMs - pacing.virtualMs).toFixed(1)} ms | < 20 ms | —`);
     }
-    console.log(`figure: browser CPU (all processes) while the menu waits, ${size}, median of ${ROUNDS} ` +
-      `interleaved rounds of ${SECONDS} s | ${pct(m.menu)} (${(m.menu / m.blank).toFixed(2)}× empty) | ` +
-      `≤ 1.1× the empty page | ${pct(m.blank)} (empty page)`);
-    console.log(`figure: browser CPU (all processes) while playing, ${size}, median of ${ROUNDS} ` +
-      `interleaved rounds of ${SECONDS} s | ${pct(m.playing)} (${(m.playing / m.floor).toFixed(2)}× floor) | ` +
-      `≤ 1.2× the floor page | ${pct(m.floor)} (floor page: a 320x200 picture put 56 times a second)`);
+    const rounds = `median (lowest–highest) of ${ROUNDS} interleaved rounds of ${SECONDS} s`;
+    console.log(`figure: browser CPU (all processes) while the menu waits, ${size}, ${rounds} | ` +
+      `${spread(shares.menu)}, ${(m.menu / m.blank).toFixed(2)}× empty | ` +
+      `≤ 1.1× the empty page | ${spread(shares.blank)} (empty page)`);
+    console.log(`figure: browser CPU (all processes) while playing, ${size}, ${rounds} | ` +
+      `${spread(shares.playing)}, ${(m.playing / m.floor).toFixed(2)}× floor | ` +
+      `≤ 1.2× the floor page | ${spread(shares.floor)} (floor page: a 320x200 picture put 56 times a second)`);
     await context.close();
   }
   await browser.close();

@@ -108,11 +108,25 @@ int Serve(const hall::HallOptions& o) {
   for (const fs::path& program : {pool_settings.program, exe}) {
     pool_settings.readable.push_back(program.parent_path());
     for (const fs::path& data : app::DataDirsFor(program)) pool_settings.readable.push_back(data);
+    // A build tree's data is found by the CMakeCache.txt beside it (DataDirsFor): a verifier's
+    // private root shows that file alone of the tree.
+    const fs::path build_tree_mark = program.parent_path().parent_path() / "CMakeCache.txt";
+    if (fs::is_regular_file(build_tree_mark)) pool_settings.readable.push_back(build_tree_mark);
   }
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   pool_settings.workers = o.workers > 0 ? o.workers : cores;
   pool_settings.timeout = std::chrono::seconds(o.verify_timeout_s);
   pool_settings.queue_limit = o.queue;
+  // VORBALIX_HALL_WITHOUT=landlock or =namespaces: a switch for tests and operators that turns off
+  // one of the verifiers' confinements and nothing else (see vorbalix-hall(8)).
+  if (const char* without = std::getenv("VORBALIX_HALL_WITHOUT"); without && *without) {
+    const std::string what = without;
+    if (what != "landlock" && what != "namespaces") {
+      return Fail("VORBALIX_HALL_WITHOUT is '" + what + "', not landlock or namespaces", kBadUsage);
+    }
+    pool_settings.landlock = what != "landlock";
+    pool_settings.namespaces = what != "namespaces";
+  }
   server_settings.threads = std::max(64, pool_settings.workers * 4);
   const std::string database =
       !o.database.empty()
@@ -133,8 +147,7 @@ int Serve(const hall::HallOptions& o) {
     std::fprintf(stderr, "vorbalix-hall: listening on http://%s:%d/ (%s, %d verifiers of %s, %s)\n",
                  server_settings.host.c_str(), port,
                  hall::IsPostgresUrl(database) ? "PostgreSQL" : database.c_str(),
-                 pool_settings.workers, pool_settings.program.c_str(),
-                 pool.Confined() ? "confined by Landlock" : "without Landlock");
+                 pool_settings.workers, pool_settings.program.c_str(), pool.Confinement().c_str());
     if (server_settings.site.empty()) {
       std::fprintf(stderr, "vorbalix-hall: no game page found; give one with --site DIR\n");
     }

@@ -3,18 +3,22 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/landlock.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+
+#include "hall/sandbox.h"
 
 namespace vorbalix::hall {
 namespace {
@@ -42,81 +46,83 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-// Landlock: the file system a worker sees, made by the hall before the fork. The system's
-// directories and `readable` may be read and run, the worker's own directory written; nothing
-// else can be opened, whoever owns it (the hall's database above all).
-#ifndef VORBALIX_SANITIZED
-constexpr const char* kSystemDirs[] = {"/usr", "/lib", "/lib64", "/bin", "/etc"};
-#else
-// A sanitized build's runtime reads its own memory map and options before main: test builds only.
-constexpr const char* kSystemDirs[] = {"/usr", "/lib", "/lib64", "/bin", "/etc", "/proc"};
-#endif
-
-int LandlockAbi() {
-  const long abi =
-      syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-  return abi > 0 ? static_cast<int>(abi) : 0;
-}
-
-// The rights each version of Landlock knows (the kernel's numbers; Debian 12's header stops at
-// the second version).
-uint64_t HandledAccess(int abi) {
-  uint64_t all = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;  // the first version's
-  if (abi >= 2) all |= uint64_t{1} << 13;                 // REFER
-  if (abi >= 3) all |= uint64_t{1} << 14;                 // TRUNCATE
-  return all;
-}
-
-bool AllowUnder(int ruleset, const std::filesystem::path& dir, uint64_t access) {
-  const int fd = open(dir.c_str(), O_PATH | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;  // nothing there to allow
-  landlock_path_beneath_attr rule{access, fd};
-  const long added = syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
-  close(fd);
-  return added == 0;
-}
-
-// A ruleset for one worker, or -1 (then the worker is not started).
-int MakeRuleset(int abi, const std::filesystem::path& scratch,
-                const std::vector<std::filesystem::path>& readable) {
-  const uint64_t handled = HandledAccess(abi);
-  landlock_ruleset_attr attr{};
-  attr.handled_access_fs = handled;
-  const int ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0));
-  if (ruleset < 0) return -1;
-  constexpr uint64_t kRead =
-      LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
-  bool ok = AllowUnder(ruleset, scratch, handled);
-  for (const char* dir : kSystemDirs) ok = ok && AllowUnder(ruleset, dir, kRead);
-  for (const std::filesystem::path& dir : readable) ok = ok && AllowUnder(ruleset, dir, kRead);
-  if (!ok) {
-    close(ruleset);
-    return -1;
-  }
-  return ruleset;
-}
-
 void Limit(int resource, uint64_t value) {
   const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
   setrlimit(resource, &limit);
 }
 
+// What a child tells the hall through its report pipe when it cannot become a worker; a pipe
+// that closes with nothing in it (at the exec) means it became one.
+struct ChildFailure {
+  int error = 0;
+  bool in_namespaces = false;
+  char step[120] = {};
+};
+
+// Everything a child needs, made by the hall before the fork.
+struct ChildPlan {
+  int in = -1, out = -1;  // its standard input and output
+  int report = -1;        // closed at the exec
+  int go = -1;            // namespaces: a byte once the hall has mapped the child's user
+  const PrivateRoot* root = nullptr;  // namespaces: the root it moves into
+  int landlock_abi = 0;
+  bool as_nobody = false;  // without namespaces: take the user nobody
+  const char* dir = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+};
+
+[[noreturn]] void Report(const ChildPlan& plan, const char* step, int error, bool in_namespaces) {
+  ChildFailure failure;
+  failure.error = error;
+  failure.in_namespaces = in_namespaces;
+  std::strncpy(failure.step, step, sizeof failure.step - 1);
+  (void)!write(plan.report, &failure, sizeof failure);
+  _exit(127);
+}
+
+// Closes every descriptor from 3 on but `keep`; one by one where the kernel cannot close ranges.
+void CloseAllBut(int keep) {
+  const bool closed = (keep <= 3 || close_range(3, static_cast<unsigned>(keep) - 1, 0) == 0) &&
+                      close_range(static_cast<unsigned>(keep) + 1, ~0U, 0) == 0;
+  if (closed) return;
+  rlimit open_files{};
+  getrlimit(RLIMIT_NOFILE, &open_files);
+  const rlim_t last = std::min<rlim_t>(open_files.rlim_max, rlim_t{1} << 20);
+  for (rlim_t fd = 3; fd < last; ++fd) {
+    if (static_cast<int>(fd) != keep) close(static_cast<int>(fd));
+  }
+}
+
 // In the child between fork and exec: only calls that are safe there.
-[[noreturn]] void BecomeWorker(int in, int out, int ruleset, const char* dir, bool as_nobody,
-                               const PoolSettings& settings, char* const* argv, char* const* envp) {
+[[noreturn]] void BecomeWorker(const ChildPlan& plan, const PoolSettings& settings) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
   // The hall's blocked and ignored signals would otherwise stay so in the verifier.
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   signal(SIGPIPE, SIG_DFL);
-  if (dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
+  if (dup2(plan.in, 0) < 0 || dup2(plan.out, 1) < 0) Report(plan, "dup2", errno, false);
   const int null = open("/dev/null", O_WRONLY);
   if (null >= 0) dup2(null, 2);
-  if (ruleset >= 0 && syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) _exit(127);
-  close_range(3, ~0U, 0);
-  if (chdir(dir) != 0) _exit(127);
+  if (plan.root != nullptr) {
+    char mapped = 0;
+    if (read(plan.go, &mapped, 1) != 1) _exit(127);  // the hall gave up on this child
+    // The inside user first: what the child makes in its root must belong to a mapped user. It
+    // keeps its capabilities in the namespace until the exec.
+    if (const int error = BecomeInsideUser(); error != 0) {
+      Report(plan, "taking the inside user", error, true);
+    }
+    const char* step = "";
+    if (const int error = plan.root->Enter(&step); error != 0) Report(plan, step, error, true);
+  }
+  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  if (plan.landlock_abi > 0 &&
+      !RestrictByLandlock(plan.landlock_abi, plan.dir, settings.readable)) {
+    Report(plan, "Landlock", errno, false);
+  }
+  CloseAllBut(plan.report);
+  if (chdir(plan.dir) != 0) Report(plan, plan.dir, errno, false);
   Limit(RLIMIT_CPU, settings.cpu_seconds);
 #ifndef VORBALIX_SANITIZED
   // A sanitized build maps terabytes of shadow memory at start: it cannot live under a limit of
@@ -126,11 +132,13 @@ void Limit(int resource, uint64_t value) {
   Limit(RLIMIT_FSIZE, settings.file_bytes);
   Limit(RLIMIT_NOFILE, 64);
   Limit(RLIMIT_CORE, 0);
-  if (as_nobody) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
+  if (plan.as_nobody) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+      Report(plan, "taking the user nobody", errno, false);
+    }
   }
-  execve(argv[0], argv, envp);
-  _exit(127);
+  execve(plan.argv[0], plan.argv, plan.envp);
+  Report(plan, plan.argv[0], errno, false);
 }
 
 // Whether nobody may run the verifier and read what it needs: a child takes that user and looks.
@@ -151,6 +159,52 @@ bool NobodyCanRun(const PoolSettings& settings) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A pipe whose ends are closed unless taken.
+struct Pipe {
+  int read = -1, write = -1;
+  Pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == 0) {
+      read = ends[0];
+      write = ends[1];
+    }
+  }
+  ~Pipe() {
+    if (read >= 0) close(read);
+    if (write >= 0) close(write);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  bool ok() const { return read >= 0; }
+  int TakeRead() { return std::exchange(read, -1); }
+  int TakeWrite() { return std::exchange(write, -1); }
+};
+
+void Reap(pid_t pid) {
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// What the child said before its exec, read until the pipe closes; false when it failed.
+bool ReadReport(int report, ChildFailure* failure) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  size_t got = 0;
+  auto* bytes = reinterpret_cast<char*>(failure);
+  while (got < sizeof *failure) {
+    if (!WaitFor(report, POLLIN, deadline)) {
+      std::strncpy(failure->step, "starting (no exec within 10 s)", sizeof failure->step - 1);
+      failure->error = ETIMEDOUT;
+      return false;
+    }
+    const ssize_t n = read(report, bytes + got, sizeof *failure - got);
+    if (n == 0) break;
+    if (n < 0 && errno != EINTR && errno != EAGAIN) break;
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  return got == 0;
+}
+
 }  // namespace
 
 VerifierPool::VerifierPool(PoolSettings settings) : settings_(std::move(settings)) {
@@ -158,33 +212,62 @@ VerifierPool::VerifierPool(PoolSettings settings) : settings_(std::move(settings
   signal(SIGPIPE, SIG_IGN);
   std::error_code error;
   std::filesystem::create_directories(settings_.scratch_root, error);
+  root_mount_ = settings_.scratch_root / "root";
+  if (!error) std::filesystem::create_directory(root_mount_, error);
   if (error) {
     throw std::runtime_error("cannot make " + settings_.scratch_root.string() + ": " +
                              error.message());
   }
-  landlock_abi_ = LandlockAbi();
-  // Run as root, the workers play as nobody: they may pass through the root, never list it. A
-  // verifier that nobody cannot reach (a build under a private home) runs as root only where
-  // Landlock still keeps it from the hall's files.
+  landlock_abi_ = settings_.landlock ? LandlockAbi() : 0;
+  // Run as root, the workers play as nobody: they may pass through the root, never list it.
   as_nobody_ = geteuid() == 0 && NobodyCanRun(settings_);
-  if (geteuid() == 0 && !as_nobody_) {
-    if (landlock_abi_ <= 0) {
-      throw std::runtime_error("the user nobody cannot run " + settings_.program.string() +
-                               ", and without Landlock a verifier run as root would reach the "
-                               "hall's files");
-    }
-    std::fprintf(stderr,
-                 "vorbalix-hall: the user nobody cannot run %s: the verifiers run as root, "
-                 "confined by Landlock\n",
-                 settings_.program.c_str());
-  }
   if (as_nobody_) {
     using std::filesystem::perms;
     std::filesystem::permissions(settings_.scratch_root,
                                  perms::owner_all | perms::group_exec | perms::others_exec, error);
   }
   workers_.resize(static_cast<size_t>(std::max(1, settings_.workers)));
-  for (Worker& worker : workers_) Start(worker);
+  ChooseConfinement();
+  for (Worker& worker : workers_) {
+    if (worker.pid < 0) Start(worker);
+  }
+}
+
+void VerifierPool::ChooseConfinement() {
+  std::string refused = "switched off";
+  namespaces_ = settings_.namespaces;
+  StartFailure failure;
+  if (namespaces_ && !Start(workers_.front(), &failure) && failure.in_namespaces) {
+    namespaces_ = false;
+    refused = failure.what;
+  }
+  const bool root = geteuid() == 0;
+  const std::string landlock = settings_.landlock ? "not in this kernel" : "switched off";
+  if (!namespaces_ && landlock_abi_ <= 0) {
+    const std::string neither = "neither Landlock (" + landlock + ") nor user namespaces (" +
+                                refused + ") can confine the verifiers";
+    // As nobody, a verifier could still read every file the world may read: the database too.
+    if (root) throw std::runtime_error(neither + ": a hall run as root does not start so");
+    std::fprintf(stderr, "vorbalix-hall: %s: they run as this user, with only their limits\n",
+                 neither.c_str());
+    return;
+  }
+  if (root && !as_nobody_) {
+    std::fprintf(stderr,
+                 "vorbalix-hall: the user nobody cannot run %s: the verifiers run as root, %s\n",
+                 settings_.program.c_str(), Confinement().c_str());
+  }
+  if (settings_.namespaces && !namespaces_) {
+    std::fprintf(stderr, "vorbalix-hall: no user namespaces for the verifiers (%s): %s alone\n",
+                 refused.c_str(), Confinement().c_str());
+  }
+}
+
+std::string VerifierPool::Confinement() const {
+  if (landlock_abi_ > 0 && namespaces_) return "confined by Landlock and namespaces";
+  if (namespaces_) return "confined by namespaces";
+  if (landlock_abi_ > 0) return "confined by Landlock";
+  return "unconfined";
 }
 
 VerifierPool::~VerifierPool() {
@@ -193,29 +276,37 @@ VerifierPool::~VerifierPool() {
   std::filesystem::remove_all(settings_.scratch_root, ignored);
 }
 
-bool VerifierPool::Start(Worker& worker) {
+bool VerifierPool::Start(Worker& worker, StartFailure* failure) {
+  StartFailure ignored;
+  if (failure == nullptr) failure = &ignored;
   worker.dir = settings_.scratch_root / ("worker-" + std::to_string(++started_));
   std::error_code error;
   std::filesystem::remove_all(worker.dir, error);
-  if (!std::filesystem::create_directory(worker.dir, error)) return false;
-  std::filesystem::permissions(worker.dir, std::filesystem::perms::owner_all, error);
-  if (as_nobody_ && chown(worker.dir.c_str(), kNobody, kNobody) != 0) return false;
-
-  const int ruleset =
-      landlock_abi_ > 0 ? MakeRuleset(landlock_abi_, worker.dir, settings_.readable) : -1;
-  if (landlock_abi_ > 0 && ruleset < 0) return false;
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0) {
-    if (ruleset >= 0) close(ruleset);
+  if (!std::filesystem::create_directory(worker.dir, error)) {
+    failure->what = "cannot make " + worker.dir.string();
     return false;
   }
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    close(in[0]);
-    close(in[1]);
-    if (ruleset >= 0) close(ruleset);
+  std::filesystem::permissions(worker.dir, std::filesystem::perms::owner_all, error);
+  if (as_nobody_ && chown(worker.dir.c_str(), kNobody, kNobody) != 0) {
+    failure->what = "cannot give " + worker.dir.string() + " to nobody";
+  } else if (Spawn(worker, failure)) {
+    return true;
+  }
+  std::filesystem::remove_all(worker.dir, error);
+  return false;
+}
+
+bool VerifierPool::Spawn(Worker& worker, StartFailure* failure) {
+  Pipe in, out, report, go;
+  if (!in.ok() || !out.ok() || !report.ok() || !go.ok()) {
+    failure->what = "no pipes for the verifier";
     return false;
   }
   // Everything the child needs is made before the fork.
+  const std::optional<PrivateRoot> root =
+      namespaces_
+          ? std::optional<PrivateRoot>(std::in_place, root_mount_, settings_.readable, worker.dir)
+          : std::nullopt;
   std::string program = settings_.program.string();
   std::string mode = "--verify-stream";
   std::string tmpdir = "TMPDIR=" + worker.dir.string();
@@ -224,25 +315,54 @@ bool VerifierPool::Start(Worker& worker) {
   std::string lang = "LANG=C.UTF-8";
   char* argv[] = {program.data(), mode.data(), nullptr};
   char* envp[] = {tmpdir.data(), home.data(), path.data(), lang.data(), nullptr};
-  const pid_t pid = fork();
-  if (pid == 0)
-    BecomeWorker(in[0], out[1], ruleset, worker.dir.c_str(), as_nobody_, settings_, argv, envp);
-  if (ruleset >= 0) close(ruleset);
-  close(in[0]);
-  close(out[1]);
+  const ChildPlan plan{.in = in.read,
+                       .out = out.write,
+                       .report = report.write,
+                       .go = go.read,
+                       .root = root ? &*root : nullptr,
+                       .landlock_abi = landlock_abi_,
+                       .as_nobody = as_nobody_ && !namespaces_,
+                       .dir = worker.dir.c_str(),
+                       .argv = argv,
+                       .envp = envp};
+  const pid_t pid = namespaces_ ? ForkIntoNamespaces() : fork();
+  if (pid == 0) BecomeWorker(plan, settings_);
   if (pid < 0) {
-    close(in[1]);
-    close(out[0]);
+    failure->what = std::string(namespaces_ ? "new namespaces: " : "fork: ") + std::strerror(errno);
+    failure->in_namespaces = namespaces_;
+    return false;
+  }
+  close(report.TakeWrite());
+  if (!Handshake(pid, report.read, go.write, failure)) {
+    Reap(pid);
     return false;
   }
   worker.pid = pid;
-  worker.to = in[1];
-  worker.from = out[0];
+  worker.to = in.TakeWrite();
+  worker.from = out.TakeRead();
   fcntl(worker.to, F_SETFL, O_NONBLOCK);
   fcntl(worker.from, F_SETFL, O_NONBLOCK);
   worker.pending.clear();
   worker.replays = 0;
   return true;
+}
+
+bool VerifierPool::Handshake(pid_t child, int report, int go, StartFailure* failure) const {
+  if (namespaces_) {
+    const uid_t uid = as_nobody_ ? kNobody : geteuid();
+    const gid_t gid = as_nobody_ ? kNobody : getegid();
+    if (!MapInsideUser(child, uid, gid, &failure->what)) {
+      failure->in_namespaces = true;
+      return false;
+    }
+    const char mapped = 1;
+    (void)!write(go, &mapped, 1);
+  }
+  ChildFailure said;
+  if (ReadReport(report, &said)) return true;
+  failure->what = std::string(said.step) + ": " + std::strerror(said.error);
+  failure->in_namespaces = said.in_namespaces;
+  return false;
 }
 
 void VerifierPool::Stop(Worker& worker) {

@@ -31,9 +31,14 @@ struct PoolSettings {
   int queue_limit = 64;
   std::filesystem::path scratch_root;  // the workers' directories are made inside it
   // What a worker may read and run besides the system's programs and libraries (the verifier's
-  // own directory, the data files); under Landlock nothing else is open to it, and only its
-  // scratch directory is writable.
+  // own directory, the data files, a file the verifier looks for); nothing else is open to it, and
+  // only its scratch directory is writable.
   std::vector<std::filesystem::path> readable;
+  // The confinements the hall may use, each where the kernel offers it: Landlock's rules, and a
+  // root of the worker's own in new user, mount, network and PID namespaces. Turning one off (a
+  // switch for tests and for operators who must) leaves the other and every limit as they are.
+  bool landlock = true;
+  bool namespaces = true;
 };
 
 struct Verification {
@@ -44,7 +49,8 @@ struct Verification {
 
 class VerifierPool {
  public:
-  // Starts the workers; throws std::runtime_error when the scratch root cannot be made.
+  // Starts the workers; throws std::runtime_error when the scratch root cannot be made, or when
+  // the hall is root and nothing can keep a worker from its files.
   explicit VerifierPool(PoolSettings settings);
   ~VerifierPool();
   VerifierPool(const VerifierPool&) = delete;
@@ -56,8 +62,9 @@ class VerifierPool {
   Verification Verify(std::string_view replay);
 
   int Restarts() const;
-  // Whether the workers run under Landlock (else: only their own user, when the hall is root).
-  bool Confined() const { return landlock_abi_ > 0; }
+  // How the workers are confined, for the hall's first line: "confined by Landlock and
+  // namespaces", "... by namespaces", "... by Landlock", or "unconfined".
+  std::string Confinement() const;
   int Waiting() const;
 
  private:
@@ -71,7 +78,17 @@ class VerifierPool {
     bool busy = false;
   };
 
-  bool Start(Worker& worker);
+  struct StartFailure {
+    std::string what;
+    bool in_namespaces = false;  // the kernel refused the namespaces or the root in them
+  };
+  bool Start(Worker& worker, StartFailure* failure = nullptr);
+  // The fork, and the handshake in which the child says it reached the verifier's exec.
+  bool Spawn(Worker& worker, StartFailure* failure);
+  bool Handshake(pid_t child, int report, int go, StartFailure* failure) const;
+  // Where the first worker showed whether namespaces can be made; false (with a line on standard
+  // error when they were wanted) when they cannot. Throws when nothing would confine a root hall.
+  void ChooseConfinement();
   void Stop(Worker& worker);
   Worker& Take();
   void Give(Worker& worker);
@@ -86,7 +103,9 @@ class VerifierPool {
   int restarts_ = 0;
   std::atomic<uint64_t> started_{0};
   int landlock_abi_ = 0;
-  bool as_nobody_ = false;  // the workers give up root for the user nobody
+  bool namespaces_ = false;  // each worker in namespaces of its own, with a root of its own
+  bool as_nobody_ = false;   // the workers give up root for the user nobody
+  std::filesystem::path root_mount_;  // where a worker mounts its root, in its mount namespace
 };
 
 }  // namespace vorbalix::hall

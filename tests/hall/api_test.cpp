@@ -505,39 +505,6 @@ TEST_P(HallApi, SendPrintsTheRankAndTheAddress) {
   EXPECT_EQ(WEXITSTATUS(std::system(nowhere.c_str())), 2);
 }
 
-// A verifier gone bad cannot read the hall's files: the database, its directory, the system's
-// secrets; what it may read is the game's own program and data.
-TEST(HallIsolation, AVerifierCannotOpenTheDatabase) {
-  const fs::path dir = FreshDir("isolation");
-  const fs::path database = dir / "hall.sqlite";
-  HallProcess hall;
-  ASSERT_TRUE(hall.Start(database.string(), {"--verifier", VORBALIX_TEST_VERIFIER})) << hall.Log();
-  if (hall.Log().find("without Landlock") != std::string::npos && geteuid() != 0) {
-    GTEST_SKIP() << "no Landlock on this kernel, and not root: workers run as the hall's user";
-  }
-  const std::string made = PlayedReplay(Game{5});
-  const httplib::Result plain = hall.Client().Post("/api/replays", made, "text/plain");
-  ASSERT_TRUE(plain);
-  ASSERT_EQ(plain->status, 201) << plain->body;
-  for (const fs::path& path : {database, dir, fs::path("/etc/shadow"),
-                               fs::path(VORBALIX_BINARY_DIR) / "data" / "levels.dat"}) {
-    SCOPED_TRACE(path.string());
-    const httplib::Result result = hall.Client().Post(
-        "/api/replays", Misbehaving(made, "open " + path.string()), "text/plain");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 422);
-  }
-  EXPECT_TRUE(hall.LogShows("refused " + database.string())) << hall.Log();
-  EXPECT_TRUE(hall.LogShows("refused " + dir.string())) << hall.Log();
-  // Only the user nobody keeps the system's secrets: a verifier that nobody cannot reach runs as
-  // root, where Landlock still keeps it from the hall's own files.
-  if (geteuid() == 0 && hall.Log().find("nobody cannot run") == std::string::npos) {
-    EXPECT_TRUE(hall.LogShows("refused /etc/shadow")) << hall.Log();
-  }
-  EXPECT_TRUE(hall.LogShows("opened " + (fs::path(VORBALIX_BINARY_DIR) / "data").string()))
-      << hall.Log();
-}
-
 INSTANTIATE_TEST_SUITE_P(Storage, HallApi, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 

@@ -179,9 +179,10 @@ class HallProcess {
   ~HallProcess() { Kill(SIGKILL); }
 
   // Starts the hall on the database with more arguments (the real verifier beside it, unless
-  // they name another); false when it did not say it listens within 20 s (its error output is
-  // in Log() then).
-  bool Start(const std::string& database, std::vector<std::string> args = {}) {
+  // they name another) and more NAME=VALUE in its environment; false when it did not say it
+  // listens within 20 s (its error output is in Log() then).
+  bool Start(const std::string& database, std::vector<std::string> args = {},
+             std::vector<std::string> environment = {}) {
     {
       const std::lock_guard lock(mutex_);
       log_.clear();
@@ -197,13 +198,17 @@ class HallProcess {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;  // the test's own come first: the first of a name is the one read
+    for (std::string& more : environment) envp.push_back(more.data());
+    for (char** name = environ; *name != nullptr; ++name) envp.push_back(*name);
+    envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(err[1], 2);
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     close(err[1]);

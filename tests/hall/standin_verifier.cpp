@@ -1,12 +1,18 @@
 // TEST-ONLY misbehaving verifier: the real `vorbalix --verify-stream` behind a wrapper that can
 // hang, crash, answer garbage or be slow, for the tests of the hall's pool and limits. A frame
 // holding the comment line "# standin: hang", "# standin: crash", "# standin: garbage" or
-// "# standin: slow MS" is answered so, "# standin: open PATH" answers whether PATH could be opened
-// for reading (a verifier that went bad looking for the hall's files); every other frame, and a
+// "# standin: slow MS" is answered so; "# standin: open PATH", "# standin: write PATH" and
+// "# standin: connect ADDRESS:PORT" (or a Unix socket's PATH) answer whether PATH could be opened
+// for reading, made anew, or the address reached (a verifier gone bad looking for the hall's
+// files, leaving its own, or calling out); every other frame, and a
 // slow one after its wait, goes to the real verifier and its answer comes back unchanged: nothing
 // about proof is decided here.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +56,30 @@ std::string Marker(const std::string& frame) {
   return frame.substr(at + tag.size(), frame.find('\n', at + 1) - at - tag.size());
 }
 
+// Whether a stream connection to ADDRESS:PORT, or to the Unix socket PATH, is taken.
+bool Connects(const std::string& where) {
+  const bool unix_socket = where.starts_with("/");
+  const int fd = socket(unix_socket ? AF_UNIX : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  int result = -1;
+  if (unix_socket) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    where.copy(address.sun_path, sizeof address.sun_path - 1);
+    result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } else {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    const size_t colon = where.rfind(':');
+    address.sin_port = htons(static_cast<uint16_t>(std::atoi(where.c_str() + colon + 1)));
+    if (inet_pton(AF_INET, where.substr(0, colon).c_str(), &address.sin_addr) == 1) {
+      result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+  }
+  close(fd);
+  return result == 0;
+}
+
 std::string AskReal(const RealVerifier& real, const std::string& frame) {
   std::fprintf(real.to, "%zu\n", frame.size());
   std::fwrite(frame.data(), 1, frame.size(), real.to);
@@ -81,8 +111,20 @@ int main(int argc, char** argv) {
       continue;
     }
     if (marker.starts_with("open ")) {
-      const int fd = open(marker.c_str() + 5, O_RDONLY);
+      const int fd = open(marker.c_str() + 5, O_RDONLY | O_CLOEXEC);
       std::cout << (fd >= 0 ? "opened " : "refused ") << marker.substr(5) << std::endl;
+      if (fd >= 0) close(fd);
+      continue;
+    }
+    if (marker.starts_with("write ")) {
+      const int fd = open(marker.c_str() + 6, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      std::cout << (fd >= 0 ? "wrote " : "refused ") << marker.substr(6) << std::endl;
+      if (fd >= 0) close(fd);
+      continue;
+    }
+    if (marker.starts_with("connect ")) {
+      std::cout << (Connects(marker.substr(8)) ? "reached " : "unreachable ") << marker.substr(8)
+                << std::endl;
       continue;
     }
     if (marker.starts_with("slow ")) {

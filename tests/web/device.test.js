@@ -264,6 +264,69 @@ describe('names on a touch screen', () => {
     t.assertClean(page, server.base);
     await context.close();
   });
+
+  // A phone's keyboard, step by step: a word composed (CDP imeSetComposition) and committed
+  // (insertText), events that such keyboards send and chromium's desktop keyboard does not.
+  const NAME_CASES = {
+    'a composed word with a suggestion, Backspace, letters at once, a word corrected while composed': {
+      steps: [['compose', 'В'], ['compose', 'Ва'], ['compose', 'Вас'], ['commit', 'Вася'],
+        ['delete'], ['commit', 'ю1'], ['compose', 'Zq'], ['compose', 'Z'], ['commit', 'Z'],
+        ['key', 'Enter']],
+      name: 'Васю1Z',
+    },
+    'autocorrect, composing input with no compositionstart, Enter while a word is composed': {
+      steps: [['compose', 'Vfif'], ['compose', 'Маша'], ['commit', 'Маша'],
+        ['input', ' 1', true], ['input', ' 12', true], ['input', ' 12', false],
+        ['compose', '3'], ['compose', '34'], ['key', 'Enter'], ['commit', '345']],
+      name: 'Маша1234',
+    },
+  };
+  const CP866 = (text) => Array.from(text, (ch) => {
+    const c = ch.codePointAt(0);
+    if (c < 0x80) return c;
+    if (c >= 0x410 && c <= 0x42f) return 0x80 + c - 0x410;  // А-Я
+    if (c >= 0x430 && c <= 0x43f) return 0xa0 + c - 0x430;  // а-п
+    return 0xe0 + c - 0x440;  // р-я
+  });
+
+  test('a phone\'s composing keyboard gives the game each letter once, in order', async () => {
+    const colours = t.hero();
+    await Promise.all(Object.entries(NAME_CASES).map(async ([what, { steps, name }]) => {
+      const { context, page } = await t.openPage(browser, { contextOptions: SIZES['Pixel 7'] });
+      await t.startGame(page, server.base);
+      await t.reachNameEntry(page, colours);
+      await page.waitForFunction(() => document.activeElement.id === 'name');
+      const cdp = await context.newCDPSession(page);
+      const act = {
+        compose: (text) => cdp.send('Input.imeSetComposition',
+          { text, selectionStart: text.length, selectionEnd: text.length }),
+        commit: (text) => cdp.send('Input.insertText', { text }),
+        key: (key) => page.keyboard.press(key),
+        // A Backspace as a keyboard sends it with no key event: only the editing's own events.
+        delete: () => page.$eval('#name', (field) => {
+          const step = { inputType: 'deleteContentBackward', bubbles: true, cancelable: true };
+          if (!field.dispatchEvent(new InputEvent('beforeinput', step))) return;
+          field.value = field.value.slice(0, -1);
+          field.dispatchEvent(new InputEvent('input', step));
+        }),
+        input: (value, isComposing) => page.$eval('#name', (field, [v, composing]) => {
+          field.value = v;
+          field.dispatchEvent(new InputEvent('input',
+            { inputType: 'insertCompositionText', isComposing: composing, bubbles: true }));
+        }, [value, isComposing]),
+      };
+      for (const [kind, ...args] of steps) {
+        await act[kind](...args);
+        await page.waitForTimeout(60);
+      }
+      await t.waitForStored(page, 'top.dat', 0, [...CP866(name), 0]).catch((error) => {
+        throw new Error(`${what}: ${error.message}`);
+      });
+      await page.waitForFunction(() => document.getElementById('naming').hidden);
+      t.assertClean(page, server.base);
+      await context.close();
+    }));
+  });
 });
 
 // A gamepad the page sees through navigator.getGamepads: the standard mapping, buttons by number.
@@ -303,6 +366,45 @@ describe('gamepad', () => {
     await t.heroMoves(page, () => button(15), 'the D-pad right', colours, 'x', 1);
     await button(9);  // Start: P
     await page.waitForFunction(() => window.vorbalix.statusText === 'Пауза');
+    t.assertClean(page, server.base);
+    await context.close();
+  });
+  test('the page asks for new pads a while after it is used, and as long as one is connected', async () => {
+    const { context, page } = await t.openPage(browser);
+    // No pad at first (fakePad connects one); the browser polls its devices while the page
+    // listens for one.
+    await page.addInitScript({ content: `window.fakePad = ${fakePad}; navigator.getGamepads = () => [null, null, null, null];` });
+    await page.addInitScript(() => {
+      window.__padListeners = 0;
+      const add = window.addEventListener, remove = window.removeEventListener;
+      window.addEventListener = function (type, ...rest) {
+        if (type === 'gamepadconnected') ++window.__padListeners;
+        return add.call(this, type, ...rest);
+      };
+      window.removeEventListener = function (type, ...rest) {
+        if (type === 'gamepadconnected') --window.__padListeners;
+        return remove.call(this, type, ...rest);
+      };
+    });
+    await t.startGame(page, server.base);
+    const listening = () => page.evaluate(() => [window.vorbalix.padListening, window.__padListeners]);
+    const stopped = () => page.waitForFunction(() => !window.vorbalix.padListening && window.__padListeners === 0);
+    assert.deepEqual(await listening(), [true, 1]);
+    await page.evaluate(() => { window.vorbalix.padDiscoveryMs = 400; });
+    await page.mouse.click(5, 5);  // used: a while of listening from now
+    await stopped();
+    await page.waitForTimeout(300);
+    assert.deepEqual(await listening(), [false, 0]);
+    await page.mouse.click(5, 5);
+    assert.deepEqual(await listening(), [true, 1]);
+    await page.evaluate(() => {
+      window.fakePad();
+      window.dispatchEvent(new Event('gamepadconnected'));
+    });
+    await page.waitForTimeout(1000);
+    assert.deepEqual(await listening(), [true, 1], 'a connected pad is still listened to');
+    await page.evaluate(() => { navigator.getGamepads = () => [null, null, null, null]; });
+    await stopped();  // the pad gone, a while more and no longer
     t.assertClean(page, server.base);
     await context.close();
   });

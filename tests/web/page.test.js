@@ -19,19 +19,8 @@ after(async () => {
 });
 
 // Waits until the game directory's `name` is in the browser's storage, and returns it.
-async function storedOnce(page, name) {
-  await page.waitForFunction(([dir, file]) => new Promise((resolve) => {
-    const open = indexedDB.open(dir);
-    open.onerror = () => resolve(false);
-    open.onsuccess = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(false); return; }
-      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(dir + '/' + file);
-      get.onerror = () => { db.close(); resolve(false); };
-      get.onsuccess = () => { db.close(); resolve(!!(get.result && get.result.contents)); };
-    };
-  }), [t.GAME_DIR, name], { polling: 100, timeout: 15000 });
-  return t.storedFile(page, name);
+function storedOnce(page, name) {
+  return t.waitForStored(page, name, 0, []);
 }
 
 // The names in a stored top.dat (ten records of 24 bytes, the name first).
@@ -142,6 +131,38 @@ describe('time', () => {
     await setHidden(false);
     await t.waitForPicture(page, (p) => t.differs(p, hiddenPicture), 'the game going on');
     assert.ok(await page.evaluate(() => window.vorbalix.hiddenMs) >= 1400);
+    t.assertClean(page, server.base);
+    await context.close();
+  });
+  test('a wait wakes the page once for its deadline, a wait for a key not at all', async () => {
+    const { context, page } = await t.openPage(browser);
+    await t.startGame(page, server.base);
+    await page.evaluate(() => {
+      const vx = window.vorbalix;
+      const sleep = vx.sleep;
+      vx.sleeps = 0;
+      vx.sleep = (ms) => { ++vx.sleeps; return sleep(ms); };
+    });
+    const sleepsIn = async (ms) => {
+      const from = await page.evaluate(() => window.vorbalix.sleeps);
+      await page.waitForTimeout(ms);
+      return await page.evaluate(() => window.vorbalix.sleeps) - from;
+    };
+    // The title show reads the clock tick by tick (18.2 a second) until its 8 seconds are out.
+    const title = await t.settledPicture(page, 300);
+    const titleShown = await page.evaluate(() => window.vorbalix.shown);
+    const titleSleeps = await sleepsIn(2000);
+    assert.ok(titleSleeps <= 2 * 18.2 * 1.25, `${titleSleeps} wake-ups in 2 s of 36 clock ticks`);
+    // Its 8 seconds end on time, by the game's clock and by the page's.
+    await t.waitForPicture(page, (p) => t.differs(p, title), 'the menu picture');
+    const turned = await page.evaluate(() => window.vorbalix.shown);
+    const gameMs = turned.virtualMs - titleShown.virtualMs;
+    const pageMs = turned.pageMs - titleShown.pageMs;
+    assert.ok(gameMs > 7800 && gameMs < 8100, `the title turned after ${gameMs} ms of the game's`);
+    assert.ok(Math.abs(pageMs - gameMs) < 50, `${gameMs} ms of the game's in ${pageMs} of the page's`);
+    await page.keyboard.press('Space');  // the menu: it waits for a key with no deadline
+    await t.settledPicture(page);
+    assert.equal(await sleepsIn(2000), 0);
     t.assertClean(page, server.base);
     await context.close();
   });

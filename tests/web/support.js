@@ -206,23 +206,20 @@ function storedFile(page, name) {
 }
 
 // Waits until `name` in the browser's storage holds `bytes` at `offset` (written through by the
-// page as the game wrote it).
-async function waitForStored(page, name, offset, bytes) {
-  await page.waitForFunction(([dir, file, at, want]) => new Promise((resolve) => {
-    const open = indexedDB.open(dir);
-    open.onerror = () => resolve(false);
-    open.onsuccess = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(false); return; }
-      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(dir + '/' + file);
-      get.onerror = () => { db.close(); resolve(false); };
-      get.onsuccess = () => {
-        db.close();
-        const c = get.result && get.result.contents;
-        resolve(!!c && want.every((b, i) => (c[at + i] & 0xff) === b));
-      };
-    };
-  }), [GAME_DIR, name, offset, bytes], { polling: 100, timeout: 15000 });
+// page as the game wrote it), and returns the file; with no bytes, until the file is there. (It
+// polls from here: a waitForFunction whose function returns a promise takes the promise itself
+// as the truthy answer, at once.)
+async function waitForStored(page, name, offset, bytes, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const stored = await storedFile(page, name);
+    if (stored && bytes.every((b, i) => stored[offset + i] === b)) return stored;
+    if (Date.now() > end) {
+      const held = stored ? JSON.stringify(stored.slice(offset, offset + bytes.length)) : 'no file';
+      assert.fail(`${name} never held ${JSON.stringify(bytes)} at ${offset}: it holds ${held}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
 }
 
 // Types text as a player on a Russian keyboard layout does: each key's physical code with the

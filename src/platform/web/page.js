@@ -32,6 +32,8 @@ var VX = (function () {
     settings: { muted: false, volume: 100, aspect: '4:3', filter: 'sharp' },
     pixelsDrawn: 0,    // picture pixels put on the canvas, in all
     readingName: false,  // the game reads a name: a touch screen shows the text field
+    padListening: false,    // the browser is asked for new gamepads
+    padDiscoveryMs: 30000,  // for this long after the page was shown or touched, clicked, focused
   };
   var wake = null;     // ends the program's present sleep
   var pendingSync = null;  // ends the program's fsync that waits for IndexedDB
@@ -201,7 +203,9 @@ var VX = (function () {
   window.addEventListener('pagehide', closing);
 
   // --- Time. The program sleeps between frames; keys, a shown page or the timer wake it.
-  // Resolves to the time the page was hidden meanwhile, or -1 when the page is closing.
+  // Resolves to the time the page was hidden meanwhile, or -1 when the page is closing. The timer
+  // runs whole milliseconds and a shorter one fires before the deadline, which the program would
+  // then sleep out again: it is rounded up (the deadlines are absolute, so nothing drifts).
   vx.sleep = function (ms) {
     return new Promise(function (resolve) {
       var hidden0 = vx.hiddenMs;
@@ -213,7 +217,7 @@ var VX = (function () {
       }
       wake = function (always) { if (always || !document.hidden) done(); };
       if (vx.closing || (vx.queue.length > 0 && !document.hidden)) return done();
-      if (ms >= 0) timer = setTimeout(function () { if (!document.hidden) done(); }, ms);
+      if (ms >= 0) timer = setTimeout(function () { if (!document.hidden) done(); }, Math.ceil(ms));
     });
   };
 
@@ -228,6 +232,7 @@ var VX = (function () {
     } else {
       vx.hiddenMs += performance.now() - hiddenSince;
       if (vx.audio && !idleSuspended) vx.audio.resume();
+      listenForPads();
       wakeUp();
     }
   });
@@ -456,10 +461,23 @@ var VX = (function () {
   // --- Names on a touch screen. While the game reads a name, a text field brings up the
   // system keyboard; what is typed there goes to the game as the keystrokes of the characters
   // (the game refuses those it cannot show, as it does from a keyboard), a deleted character as
-  // Backspace, Enter as Enter. The field keeps only a word being composed: the name itself is
-  // the one the game shows.
-  var NAME_REST = ' ';  // what the field holds between words, so that a Backspace deletes it
+  // Backspace, Enter as Enter. A phone's keyboard composes a word in the field, changes it as it
+  // goes (a letter more, a suggestion, a correction of the whole word) and commits it: every
+  // change reaches the game at once as the Backspaces and characters that turn the field's last
+  // text into its new one, so the game's name follows the field. Outside a word the field holds
+  // only NAME_REST, so that a Backspace has something to delete: the name itself is the game's.
+  var NAME_REST = ' ';
   var nameComposing = false;
+  var nameSent = NAME_REST;  // the field's text as the game has it
+  // Enter or Esc ended the name while a word was composed: what the keyboard commits of that word
+  // afterwards is not typed into whatever the game shows next.
+  var nameEnded = false;
+
+  function restName(field) {
+    field.value = NAME_REST;
+    nameSent = NAME_REST;
+    try { field.setSelectionRange(NAME_REST.length, NAME_REST.length); } catch (e) { /* hidden */ }
+  }
 
   vx.nameField = function (shown) {
     vx.readingName = shown;
@@ -467,7 +485,9 @@ var VX = (function () {
     var field = $('name');
     var pad = $('touch');  // gone while a replay is watched
     form.hidden = !(shown && pad && !pad.hidden);
-    field.value = NAME_REST;
+    nameComposing = false;
+    nameEnded = false;
+    restName(field);
     if (!form.hidden) {
       try { field.focus({ preventScroll: true }); } catch (e) { /* not focusable */ }
     } else if (document.activeElement === field) {
@@ -476,42 +496,67 @@ var VX = (function () {
   };
 
   // Enter and Esc pressed in the field go to the game as keys; any other key is left to the
-  // field, whose text arrives as input.
+  // field, whose text arrives as input. An Enter that commits a word being composed is the
+  // keyboard's own.
   function nameKey(event) {
+    if (event.isComposing || event.keyCode === 229) return true;
     if (event.key === 'Enter' || event.key === 'Escape') {
       event.preventDefault();
-      push(event.key === 'Enter' ? 'Enter' : 'Escape', '', {});
+      endName(event.key === 'Enter' ? 'Enter' : 'Escape');
     }
     return true;
   }
 
-  // The field's new value against the one it had: a Backspace for each character gone from its
-  // end, then each new character as typed text.
-  function nameInput() {
+  function endName(code) {
+    push(code, '', {});
+    nameEnded = nameComposing;
+  }
+
+  // A Backspace in the resting field is the game's Backspace, whatever the field would delete
+  // (a keyboard may also ask with the caret before the rest, where nothing is deleted).
+  function nameBeforeInput(event) {
+    if (nameComposing || event.isComposing || !/^delete.*Backward$/.test(event.inputType)) return;
+    event.preventDefault();
+    if (!nameEnded) push('Backspace', '', {});
+  }
+
+  // The field's new text against the one the game has: a Backspace for each character gone from
+  // its end, then each new character as typed text. Once no word is being composed, the field
+  // rests again.
+  function nameInput(event) {
     var field = $('name');
-    if (nameComposing) return;
-    var was = NAME_REST;
     var now = field.value;
+    var was = nameSent;
     var same = 0;
     while (same < was.length && same < now.length && was[same] === now[same]) ++same;
-    for (var k = Array.from(was.slice(same)).length; k > 0; --k) push('Backspace', '', {});
-    Array.from(now.slice(same)).forEach(function (ch) {
-      if (ch === '\n') push('Enter', '', {});
-      else vx.queue.push({ kind: 'text', text: ch });
-    });
-    wakeUp();
-    field.value = NAME_REST;
+    nameSent = now;
+    if (!nameEnded) {
+      for (var k = Array.from(was.slice(same)).length; k > 0; --k) push('Backspace', '', {});
+      Array.from(now.slice(same)).forEach(function (ch) {
+        vx.queue.push({ kind: 'text', text: ch });
+      });
+      wakeUp();
+    }
+    if (!nameComposing && !(event && event.isComposing)) {
+      nameEnded = false;
+      restName(field);
+    }
   }
 
   function setUpNameField() {
     var field = $('name');
-    field.value = NAME_REST;
+    restName(field);
     field.addEventListener('compositionstart', function () { nameComposing = true; });
-    field.addEventListener('compositionend', function () { nameComposing = false; nameInput(); });
+    field.addEventListener('compositionend', function (event) {
+      nameComposing = false;
+      nameInput(event);
+    });
+    field.addEventListener('beforeinput', nameBeforeInput);
     field.addEventListener('input', nameInput);
+    // An Enter that the keyboard sent while composing (the form's own submission).
     $('naming').addEventListener('submit', function (event) {
       event.preventDefault();
-      push('Enter', '', {});
+      endName('Enter');
     });
   }
 
@@ -556,12 +601,35 @@ var VX = (function () {
     });
     padPolling = any;
     if (any) requestAnimationFrame(pollPads);
+    else listenForPads();
   }
 
   function startPadPolling() {
     if (padPolling) return;
     padPolling = true;
     requestAnimationFrame(pollPads);
+  }
+
+  // A browser asked for new pads polls its devices 60 times a second, with no pad as well: that
+  // was nearly all the CPU of a page waiting for a key. So the page asks only for a while after
+  // it was shown or used (a touch, a click, the focus: someone is there and may pick up a pad),
+  // and for as long as a pad is connected; a pad pressed meanwhile is found.
+  var padDiscoveryTimer = 0;
+
+  function listenForPads() {
+    if (!navigator.getGamepads) return;
+    clearTimeout(padDiscoveryTimer);
+    padDiscoveryTimer = setTimeout(stopListeningForPads, vx.padDiscoveryMs);
+    if (vx.padListening) return;
+    vx.padListening = true;
+    window.addEventListener('gamepadconnected', startPadPolling);
+    if (Array.prototype.some.call(navigator.getGamepads(), Boolean)) startPadPolling();
+  }
+
+  function stopListeningForPads() {
+    if (padPolling) return;  // a pad is connected; when it goes, the page listens a while again
+    vx.padListening = false;
+    window.removeEventListener('gamepadconnected', startPadPolling);
   }
 
   // --- Settings: sound, volume, the picture's proportions and filter, kept in local storage.
@@ -637,10 +705,9 @@ var VX = (function () {
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
     if ('ResizeObserver' in window) new ResizeObserver(layout).observe($('stage'));
-    window.addEventListener('gamepadconnected', startPadPolling);
-    if (navigator.getGamepads && Array.prototype.some.call(navigator.getGamepads(), Boolean)) {
-      startPadPolling();
-    }
+    window.addEventListener('pointerdown', listenForPads, { capture: true, passive: true });
+    window.addEventListener('focus', listenForPads);
+    listenForPads();
     setUpTouch();
     layout();
     registerServiceWorker();
