@@ -4,12 +4,13 @@
 # API and the hall page with one million entries; the hall's memory idle and under load.
 #   bench/hall.sh [BUILD_DIR]        default: build/release (built first)
 # Submissions are replays of games the built program played headless (short games for the
-# latency, the longest of twenty games of random play for the verification rate), each played
-# again by the hall's pool of the real `vorbalix --verify-stream`.
+# latency; for the verification rate the ten-minute game of bench_replay's survival search), each
+# played again by the hall's pool of the real `vorbalix --verify-stream`.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
-cmake --build "$build" --target vorbalix-hall vorbalix bench_hall vorbalix_data >/dev/null || exit 1
+cmake --build "$build" --target vorbalix-hall vorbalix bench_hall bench_replay vorbalix_data \
+  >/dev/null || exit 1
 hall_exe=$build/src/vorbalix-hall
 bench=$build/bench/bench_hall
 game=$build/src/vorbalix
@@ -27,43 +28,32 @@ mkdir -p "$tmp/site"
 head -c 10240 /dev/urandom | base64 >"$tmp/site/index.html"
 workers=$(($(nproc) < 8 ? $(nproc) : 8))
 
-# play SEED KIND: one game in a directory of its own; its kept replay goes to $tmp/KIND/.
-# short: a new game, three turns, given up; long: random turns every quarter second for twelve
-# minutes, as long as the lives last.
+# play SEED: one short game (a new game, three turns, given up) in a directory of its own; its
+# kept replay goes to $tmp/short/.
 play() {
-  local dir=$tmp/play-$2-$1
+  local dir=$tmp/play-$1
   mkdir -p "$dir" && cp "$build"/data/*.dat "$dir"/
-  python3 - "$1" "$2" >"$dir/play.txt" <<'PY'
-import random, sys
-seed, kind = int(sys.argv[1]), sys.argv[2]
+  python3 - "$1" >"$dir/play.txt" <<'PY'
+import sys
+seed = int(sys.argv[1])
 ways = ["Left", "Up", "Right", "Down"]
 print(f"seed {seed}\ndate 2027-01-03\n@100 Enter\n@300 Enter\n+2700 Left")
-if kind == "short":
-    for k in range(3):
-        print(f"+{700 + (seed * 131 + k * 57) % 900} {ways[(seed + k) % 4]}")
-    print('+1000 Esc\n+500 Enter\n+1000 "bench"\n+300 Enter\n+1000 Enter')
-else:
-    random.seed(seed)
-    for ms in range(4000, 720000, 250):
-        print(f"@{ms} {random.choice(ways)}")
-    print("@720500 Esc\n@721000 Enter\n@724000 Enter")
+for k in range(3):
+    print(f"+{700 + (seed * 131 + k * 57) % 900} {ways[(seed + k) % 4]}")
+print('+1000 Esc\n+500 Enter\n+1000 "bench"\n+300 Enter\n+1000 Enter')
 PY
   (cd "$dir" && HOME=$dir XDG_DATA_HOME='' XDG_CONFIG_HOME='' "$game" --headless --dir . \
     --script play.txt >/dev/null 2>&1)
-  mkdir -p "$tmp/$2"
-  for f in "$dir"/replays/*; do [ -f "$f" ] && cp "$f" "$tmp/$2/$1.replay"; done
+  mkdir -p "$tmp/short"
+  for f in "$dir"/replays/*; do [ -f "$f" ] && cp "$f" "$tmp/short/$1.replay"; done
   rm -rf "$dir"
 }
 export -f play
 export tmp build game
-seq 1 2000 | xargs -P "$workers" -I{} bash -c 'play {} short'
-seq 1 20 | xargs -P "$workers" -I{} bash -c 'play {} long'
+seq 1 2000 | xargs -P "$workers" -I{} bash -c 'play {}'
 mkdir -p "$tmp/typical"
-longest=$(for f in "$tmp"/long/*; do
-  echo "$(sed -n 's/^check .* frames \([0-9]*\) .*/\1/p' "$f" | tail -1) $f"; done | sort -n | tail -1)
-cp "${longest#* }" "$tmp/typical/"
-frames=${longest%% *}
-echo "replays: $(find "$tmp/short" -type f | wc -l) short games; the longest of 20 random games: $frames frames ($(awk "BEGIN {printf \"%.1f\", $frames * 18 / 60000}") minutes of 18 ms frames), $(wc -c <"$tmp"/typical/*) bytes"
+echo "replays: $(find "$tmp/short" -type f | wc -l) short games; the typical one, $(
+  "$build/bench/bench_replay" --seconds 0 --write "$tmp/typical/game.replay")"
 
 start_hall() { # DATABASE [WORKERS]
   "$hall_exe" --listen 127.0.0.1:0 --database "$1" --site "$tmp/site" \
@@ -107,12 +97,26 @@ PY
 }
 
 # Verifications of the typical game through the pool, one worker per client: the rate per worker
-# is the rate per core (each worker is one process on one core).
+# is the rate per core (each worker is one process on one core). Beside it the bare verifier, as
+# many `--verify-stream` processes at once, each given the game 150 times: the pool's overhead is
+# the difference.
+python3 - "$tmp/typical/game.replay" >"$tmp/typical.stream" <<'PY'
+import sys
+game = open(sys.argv[1], "rb").read()
+sys.stdout.buffer.write((b"%d\n" % len(game) + game) * 150)
+PY
 for w in 1 $workers; do
   start_hall "$tmp/verify-$w.sqlite" "$w"
   echo "verifying the typical game, $w workers:"
   "$bench" "$port" submit "$w" $((w * 150)) "$tmp/typical"
   stop_hall
+  start=$(date +%s.%N)
+  for k in $(seq "$w"); do "$game" --verify-stream <"$tmp/typical.stream" >"$tmp/bare.$k" & done
+  wait
+  end=$(date +%s.%N)
+  held=$(cat "$tmp"/bare.* | grep -c '"status":0')
+  rm -f "$tmp"/bare.*
+  echo "  bare --verify-stream, $w at once: $(awk "BEGIN {printf \"%.1f\", 150 / ($end - $start)}") verifications per second per process ($held of $((w * 150)) held)"
 done
 
 run_engine SQLite "$tmp/hall.sqlite" fill_sqlite

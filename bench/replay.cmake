@@ -5,5 +5,6 @@ if(TARGET vorbalix_replay)
   if(TARGET vorbalix_data)
     add_dependencies(bench_replay vorbalix_data)
   endif()
-  target_compile_definitions(bench_replay PRIVATE VORBALIX_DATA="${PROJECT_BINARY_DIR}/data")
+  target_compile_definitions(bench_replay PRIVATE VORBALIX_DATA="${PROJECT_BINARY_DIR}/data"
+    VORBALIX_VERSION="${PROJECT_VERSION}")
 endif()

@@ -85,13 +85,17 @@ bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
     } else if (c == '"') {
       Token token{"", true};
       for (++i;; ++i) {
-        if (i >= line.size()) {
+        // The plain stretch up to the next quote or backslash goes in at once.
+        size_t special = i;
+        while (special < line.size() && line[special] != '"' && line[special] != '\\') ++special;
+        if (special == line.size()) {
           *error = "unterminated quote";
           return false;
         }
+        token.text.append(line.substr(i, special - i));
+        i = special;
         if (line[i] == '"') break;
-        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
-          ++i;
+        if (i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) ++i;
         token.text += line[i];
       }
       ++i;
@@ -101,10 +105,10 @@ bool Tokenize(std::string_view line, std::vector<Token>* tokens, std::string* er
       }
       tokens->push_back(std::move(token));
     } else {
-      Token token;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#')
-        token.text += line[i++];
-      tokens->push_back(std::move(token));
+      size_t end = i;
+      while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '#') ++end;
+      tokens->push_back(Token{std::string(line.substr(i, end - i)), false});
+      i = end;
     }
   }
   return true;
@@ -173,7 +177,9 @@ std::optional<uint64_t> ParseVirtualMs(std::string_view text) {
 
 std::optional<Keystroke> KeyFromName(std::string_view name) {
   for (const NamedKey& key : kNamedKeys) {
-    if (key.name == name) return Keystroke{key.scan, key.chr};
+    // The first letters tell nearly all names apart before a whole comparison.
+    if (!name.empty() && key.name[0] == name[0] && key.name == name)
+      return Keystroke{key.scan, key.chr};
   }
   if (name.size() == 1 && name[0] != ' ') return AsciiKey(static_cast<unsigned char>(name[0]));
   return std::nullopt;
@@ -221,8 +227,9 @@ class LineParser {
   LineParser(Script* script, uint64_t* last_us, int line)
       : script_(script), last_us_(last_us), line_(line) {}
 
-  bool Parse(std::string_view text, std::string* error) {
-    std::vector<Token> tokens;
+  // `tokens` is working storage, kept from line to line.
+  bool Parse(std::string_view text, std::vector<Token>& tokens, std::string* error) {
+    tokens.clear();
     if (!Tokenize(text, &tokens, error)) return false;
     if (tokens.empty()) return true;
     const Token& first = tokens[0];
@@ -318,6 +325,14 @@ class LineParser {
     }
     *last_us_ = event.at_us;
     const Token& what = tokens[1];
+    // Nearly every line is a key by its name, and no name is one of the words below.
+    if (!what.quoted && tokens.size() == 2) {
+      if (const std::optional<Keystroke> key = KeyFromName(what.text)) {
+        event.key = *key;
+        script_->events.push_back(std::move(event));
+        return true;
+      }
+    }
     if (!what.quoted && IsPointerWord(what.text)) return Pointer(event, tokens, error);
     const size_t args = what.quoted ? 0 : (what.text == "shot" || what.text == "key") ? 1 : 0;
     if (tokens.size() != 2 + args) {
@@ -461,6 +476,7 @@ bool ParseScript(std::string_view text, Script* script, ScriptError* error) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   uint64_t last_us = 0;
   int line_number = 0;
+  std::vector<Token> tokens;
   while (!text.empty()) {
     ++line_number;
     const size_t end = text.find('\n');
@@ -468,7 +484,7 @@ bool ParseScript(std::string_view text, Script* script, ScriptError* error) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string message;
-    if (!LineParser(script, &last_us, line_number).Parse(line, &message)) {
+    if (!LineParser(script, &last_us, line_number).Parse(line, tokens, &message)) {
       *error = {line_number, message};
       return false;
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <utility>
@@ -57,6 +58,21 @@ class InDirectory {
   bool entered_ = false;
 };
 
+// The game's syncs made no-ops for the life of the object: a verification's files are scratch,
+// thrown away after it, and a sync would only wait for the disk. The game itself never has this.
+class NoSyncs {
+ public:
+  NoSyncs() : saved_(platform::FileSyncer) {
+    platform::FileSyncer = [](int) { return 0; };
+  }
+  ~NoSyncs() { platform::FileSyncer = saved_; }
+  NoSyncs(const NoSyncs&) = delete;
+  NoSyncs& operator=(const NoSyncs&) = delete;
+
+ private:
+  int (*saved_)(int);
+};
+
 }  // namespace
 
 std::string JsonString(std::string_view utf8) {
@@ -90,7 +106,68 @@ Verifier::Verifier(const VerifierSetup& setup)
   if (::mkdtemp(pattern.data()) != nullptr) {
     root_ = pattern;
     run_ = root_ / "run";
+    KeepShippedCopies();
   }
+}
+
+// The shipped data files written once beside the runs, each run given links to them: the game
+// only ever reads its data files, so a run cannot change what the next one finds.
+void Verifier::KeepShippedCopies() {
+  std::error_code error;
+  const fs::path dir = root_ / "shipped";
+  if (!fs::create_directory(dir, error)) return;
+  for (const ShippedData::File& file : shipped_.files) {
+    struct stat info {};
+    const fs::path copy = dir / file.name;
+    if (!file.sha256.empty() && WriteBytes(copy, file.bytes) && ::lstat(copy.c_str(), &info) == 0)
+      shipped_copies_.push_back({file.name, info.st_dev, info.st_ino});
+  }
+}
+
+const Verifier::ShippedCopy* Verifier::CopyOf(std::string_view name) const {
+  for (const ShippedCopy& copy : shipped_copies_) {
+    if (copy.name == name) return &copy;
+  }
+  return nullptr;
+}
+
+// Whether `name` in the run is still the link to its shipped copy that an earlier run was given.
+bool Verifier::IsShippedLink(const std::string& name) const {
+  const ShippedCopy* copy = CopyOf(name);
+  struct stat info {};
+  return copy != nullptr && ::lstat((run_ / name).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         info.st_dev == copy->device && info.st_ino == copy->inode;
+}
+
+// Empties the run directory (made when missing) of what the last run left, but for the links to
+// the shipped data among `wanted`: those stay for this run and are named in `kept`. Unlinking and
+// linking the same files again for every run cost more than the rest of a short game's run.
+bool Verifier::ClearRun(const std::vector<std::string>& wanted, std::vector<std::string>* kept) {
+  std::error_code error;
+  if (!fs::create_directory(run_, error) && error) return false;
+  std::vector<fs::path> gone;
+  for (fs::directory_iterator it(run_, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end() && IsShippedLink(name)) {
+      kept->push_back(name);
+    } else {
+      gone.push_back(it->path());
+    }
+  }
+  for (const fs::path& path : gone) {
+    if (!error) fs::remove_all(path, error);
+  }
+  return !error;
+}
+
+// A data file into the run: a link to the shipped copy when these are its bytes, else written.
+bool Verifier::PutDataFile(const std::string& name, const std::string& bytes, bool shipped) {
+  if (shipped && CopyOf(name) != nullptr) {
+    std::error_code error;
+    fs::create_hard_link(root_ / "shipped" / name, run_ / name, error);
+    if (!error) return true;
+  }
+  return WriteBytes(run_ / name, bytes);
 }
 
 Verifier::~Verifier() {
@@ -99,14 +176,15 @@ Verifier::~Verifier() {
 }
 
 // The scratch directory as the run found its own: the data files (the replay's bytes, else the
-// shipped ones of the same digest), top.dat and games.dat as they were.
+// shipped ones of the same digest), top.dat and games.dat as they were, nothing else.
 bool Verifier::Prepare(const Replay& replay, Verdict* verdict) {
-  std::error_code error;
-  fs::remove_all(run_, error);
-  if (!fs::create_directory(run_, error)) {
-    verdict->error = "cannot make a scratch directory: " + error.message();
-    return false;
-  }
+  struct Placed {
+    std::string name;
+    const std::string* bytes;
+    bool shipped;
+  };
+  std::vector<Placed> placed;
+  std::vector<std::string> links;
   verdict->shipped = true;
   for (const char* name : kDataFileNames) {
     const DataIdentity* data = replay.Data(name);
@@ -126,11 +204,23 @@ bool Verifier::Prepare(const Replay& replay, Verdict* verdict) {
                        "and the replay does not carry it";
       return false;
     }
-    if (!WriteBytes(run_ / name, *bytes)) {
-      verdict->error = std::string("cannot write ") + name + " in the scratch directory";
+    const bool shipped = ours != nullptr && bytes == &ours->bytes;
+    placed.push_back({name, bytes, shipped});
+    if (shipped) links.emplace_back(name);
+  }
+  std::vector<std::string> kept;
+  if (!ClearRun(links, &kept)) {
+    verdict->error = "cannot clear the scratch directory";
+    return false;
+  }
+  for (const Placed& file : placed) {
+    if (std::find(kept.begin(), kept.end(), file.name) != kept.end()) continue;
+    if (!PutDataFile(file.name, *file.bytes, file.shipped)) {
+      verdict->error = "cannot write " + file.name + " in the scratch directory";
       return false;
     }
   }
+  std::error_code error;
   for (const PlayerFile& file : replay.files) {
     // A directory in its place: the game cannot use it, as the run could not.
     const bool made = file.unusable ? fs::create_directory(run_ / file.name, error)
@@ -209,6 +299,7 @@ Verdict Verifier::Verify(std::string_view bytes) {
     return verdict;
   }
   {
+    const NoSyncs scratch;
     InDirectory inside(run_);
     if (!inside.entered()) {
       verdict.status = 2;
@@ -217,8 +308,7 @@ Verdict Verifier::Verify(std::string_view bytes) {
     }
     Play(verdict.replay, &verdict);
   }
-  std::error_code error;
-  fs::remove_all(run_, error);
+  // What the run left is cleared by the next one, and by the verifier's end.
   return verdict;
 }
 

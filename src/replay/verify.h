@@ -58,6 +58,17 @@ class Verifier {
   std::string Json(const Verdict& verdict) const;
 
  private:
+  // A shipped data file as written beside the runs: its links are known by its inode.
+  struct ShippedCopy {
+    std::string name;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+  void KeepShippedCopies();
+  const ShippedCopy* CopyOf(std::string_view name) const;
+  bool IsShippedLink(const std::string& name) const;
+  bool ClearRun(const std::vector<std::string>& wanted, std::vector<std::string>* kept);
+  bool PutDataFile(const std::string& name, const std::string& bytes, bool shipped);
   bool Prepare(const Replay& replay, Verdict* verdict);
   void Play(const Replay& replay, Verdict* verdict);
 
@@ -67,6 +78,7 @@ class Verifier {
   bool play_to_end_;
   std::filesystem::path root_;
   std::filesystem::path run_;
+  std::vector<ShippedCopy> shipped_copies_;  // in root_/shipped
 };
 
 // --verify FILE: one JSON line on stdout; returns the status.

@@ -141,6 +141,9 @@ TEST(Script, BadLinesNameTheirLine) {
       {"@0 Hello", 1, "unknown key or word 'Hello'"},
       {"@0 enter", 1, "unknown key or word 'enter'"},
       {"# fine\n@0 \"abc", 2, "unterminated quote"},
+      // A backslash at the end, and an escaped quote, leave the text open.
+      {"@0 \"ab\\", 1, "unterminated quote"},
+      {"@0 \"ab\\\"", 1, "unterminated quote"},
       {"@0 \"a\"b", 1, "a space must follow the closing quote"},
       {"@0 \"€\"", 1, "cannot be typed"},
       {"@0 \"\"", 1, "empty text"},

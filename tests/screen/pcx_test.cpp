@@ -374,6 +374,100 @@ TEST_F(Pcx, RandomFilesNeverFail) {
   }
 }
 
+// The screen a file should leave, byte by byte: the decoded stream (runs past a scan line's end
+// whole, to the end of the file at most) laid over the window row by row from row Ymin & 0xFF,
+// what falls off the screen dropped, nothing more once the window is full.
+std::vector<uint8_t> ScreenAfter(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> screen(64000);
+  for (int i = 0; i < 64000; ++i) screen[i] = Pattern(i % 320, i / 320);
+  if (file.size() < 128) return screen;
+  const auto word = [&](int at) { return static_cast<int16_t>(file[at] | file[at + 1] << 8); };
+  const int x_min = word(4), y_min = word(6), x_max = word(8), y_max = word(10);
+  const int bytes_per_line = static_cast<uint16_t>(word(66));
+  int x = x_min, y = y_min & 0xFF;
+  bool full = false;
+  const auto put = [&](uint8_t b) {
+    if (!full && x > x_max) {
+      x = x_min;
+      full = ++y > y_max;
+    }
+    if (full) return;
+    if (x >= 0 && x < 320 && y >= 0 && y < 200) screen[y * 320 + x] = b;
+    ++x;
+  };
+  size_t at = 128;
+  for (int scan = y_min; scan <= y_max; ++scan) {
+    for (int decoded = 0; decoded < bytes_per_line;) {
+      if (at == file.size()) return screen;
+      uint8_t b = file[at++];
+      int count = 1;
+      if ((b & 0xC0) == 0xC0) {
+        count = b & 0x3F;
+        if (at == file.size()) return screen;
+        b = file[at++];
+      }
+      for (int k = 0; k < count; ++k) put(b);
+      decoded += count;
+    }
+  }
+  return screen;
+}
+
+TEST_F(Pcx, RandomFilesDrawTheirStreamOverTheWindow) {
+  std::mt19937 random(77);
+  auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const int edges[] = {-32768, -300, -1, 0, 1, 5, 199, 200, 255, 256, 319, 320, 32767};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> file(128 + any(0, round % 4 == 0 ? 70000 : 4000));
+    // Long runs, single bytes and counts of zero, as pictures and damaged files hold them.
+    for (size_t i = 128; i < file.size(); ++i)
+      file[i] = static_cast<uint8_t>(any(0, 2) == 0 ? any(0xC0, 0xFF) : any(0, 255));
+    const auto pick = [&] { return any(0, 2) == 0 ? any(-400, 400) : edges[any(0, 12)]; };
+    for (int offset : {4, 6, 8, 10}) PutWord(file, offset, pick());
+    PutWord(file, 66, any(0, 1) ? any(0, 700) : pick() & 0xFFFF);
+    if (any(0, 1)) {
+      // A palette at the end, of either kind.
+      file.push_back(any(0, 1) ? 0x0C : 0x0A);
+      for (int k = 0; k < 768; ++k) file.push_back(static_cast<uint8_t>(any(0, 255)));
+    }
+    // Shown twice under one name rewritten every round: first on another screen and palette,
+    // then again on the pattern, from what the first showing left to remember.
+    testing::WriteFile("random.dat", file);
+    std::memset(VideoBase, 0xEE, 64000);
+    std::memset(Table, 0x11, sizeof Table);
+    ASSERT_EQ(ReadPCX("random.dat"), PCX_OK) << round;
+    std::vector<uint8_t> palette(Table, Table + sizeof Table);
+    if (palette == std::vector<uint8_t>(sizeof Table, 0x11))
+      palette.assign(kDefaultPalette, kDefaultPalette + sizeof Table);
+    FillPattern();
+    std::memcpy(Table, kDefaultPalette, sizeof Table);
+    ASSERT_EQ(ReadPCX("random.dat"), PCX_OK) << round;
+    const std::vector<uint8_t> want = ScreenAfter(file);
+    for (int i = 0; i < 64000; ++i) ASSERT_EQ(VideoBase[i], want[i]) << round << " at " << i;
+    EXPECT_EQ(std::vector<uint8_t>(Table, Table + sizeof Table), palette) << round;
+  }
+}
+
+TEST_F(Pcx, AFileRewrittenToTheSameSizeShowsItsNewPicture) {
+  Picture p;
+  p.x_max = 39;
+  p.y_max = 19;
+  p.bytes_per_line = 40;
+  p.data = EncodeByLine(Stripes(40, 20), 40);
+  const std::vector<uint8_t> first = FileBytes(p);
+  std::vector<uint8_t> second = first;
+  for (size_t i = 128; i < second.size(); ++i) second[i] ^= second[i] < 0xC0 ? 1 : 0;
+  const std::vector<const std::vector<uint8_t>*> order = {&first, &second, &first, &second};
+  for (const std::vector<uint8_t>* file : order) {
+    testing::WriteFile("picture.dat", *file);
+    FillPattern();
+    ASSERT_EQ(ReadPCX("picture.dat"), PCX_OK);
+    const std::vector<uint8_t> want = ScreenAfter(*file);
+    for (int i = 0; i < 64000; ++i)
+      ASSERT_EQ(VideoBase[i], want[i]) << (file == &first ? "first" : "second") << " at " << i;
+  }
+}
+
 // A colour id for each pixel of the test picture: runs of ten, long runs that a writer must split,
 // every value pixel by pixel (0xC0 and above are runs of one), and all 256 ids somewhere.
 uint8_t PictureId(int x, int y) {
