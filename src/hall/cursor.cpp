@@ -1,4 +1,4 @@
-// The cursor tokens: four whole numbers and a tag of their SHA-256 with the database's secret.
+// The cursor tokens: four whole numbers and their HMAC-SHA-256 tag under the database's secret.
 #include "hall/cursor.h"
 
 #include <charconv>
@@ -9,14 +9,12 @@
 namespace vorbalix::hall {
 namespace {
 
-// 64 bits of the digest: enough that a guess never passes, and a truncated digest cannot be
-// extended to sign a longer text.
-constexpr size_t kTagDigits = 16;
+// 128 bits of the HMAC: more than a guess ever passes.
+constexpr size_t kTagDigits = 32;
 constexpr size_t kLongestToken = 4 * 20 + kTagDigits + 4;
 
 std::string Tag(std::string_view fields, std::string_view secret) {
-  return platform::Sha256Hex(std::string("vorbalix cursor 1:") + std::string(secret) + ":" +
-                             std::string(fields))
+  return platform::HmacSha256Hex(secret, std::string("vorbalix cursor 1:") + std::string(fields))
       .substr(0, kTagDigits);
 }
 

@@ -49,6 +49,10 @@ inline std::string Sha256Hex(std::string_view bytes) {
   return sha.Hex();
 }
 
+// HMAC-SHA-256 of `message` under `key` (RFC 2104), as 64 lower-case hex digits: a tag that only
+// a holder of the key can make.
+std::string HmacSha256Hex(std::string_view key, std::string_view message);
+
 // Standard base64 with padding, no line breaks.
 std::string Base64Encode(std::string_view bytes);
 // Only the form Base64Encode writes: anything else (spaces, a missing pad, stray bits) is refused.

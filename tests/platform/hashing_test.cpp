@@ -37,6 +37,24 @@ TEST(Hashing, Sha256OfKnownTextsWholeOrInPieces) {
   }
 }
 
+// The published test vectors of RFC 4231: a short key, a key of a whole block's 0xaa bytes
+// longer than a block (hashed first), and a text longer than a block.
+TEST(Hashing, HmacSha256OfThePublishedVectors) {
+  struct Case {
+    std::string key, text;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {"Jefe", "what do ya want for nothing?",
+       "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+      {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+       "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+      {std::string(20, '\x0b'), "Hi There",
+       "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HmacSha256Hex(c.key, c.text), c.hex) << c.text;
+}
+
 TEST(Hashing, Base64ReadsBackOnlyTheSpellingItWrites) {
   const std::string bytes("\x00\xff\x10 binary\n", 11);
   for (size_t n = 0; n <= bytes.size(); ++n) {
