@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "scratch_files.h"
 
 namespace vorbalix::testing {
 
@@ -16,19 +16,7 @@ namespace fs = std::filesystem;
 
 // An empty directory of the test's own under the test temporary directory.
 inline fs::path FreshDir(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("vorbalix_app_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-inline std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void WriteFile(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
+  return ScratchDir("app_" + name);
 }
 
 struct Exit {

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "game/program_state.h"
 #include "headless_test.h"
 #include "mazesrc/levelfile.h"
+#include "scratch_files.h"
 #include "screen/text.h"
 #include "state/maze.h"
 
@@ -27,21 +26,11 @@ class EditorTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     ResetProgramState();
-    dir_ = fs::path(::testing::TempDir()) /
-           (std::string("vorbalix_editor_") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = ScratchDir(std::string("editor_") +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override { ResetProgramState(); }
 
-  static std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
   static std::string Packed(const std::vector<mazesrc::Maze>& mazes) {
     std::string bytes;
     for (const mazesrc::Maze& m : mazes) {

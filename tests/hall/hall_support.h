@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/hashing.h"
+#include "scratch_files.h"
 
 namespace vorbalix::hall::testing {
 
@@ -31,16 +32,10 @@ using nlohmann::json;
 // A hall that closes a connection while a test still writes to it must not end the test.
 inline const bool kPipesIgnored = (signal(SIGPIPE, SIG_IGN), true);
 
-inline fs::path FreshDir(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("vorbalix_hall_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+using vorbalix::testing::ReadFile;
 
-inline std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+inline fs::path FreshDir(const std::string& name) {
+  return vorbalix::testing::ScratchDir("hall_" + name);
 }
 
 inline std::string ShippedSha(const char* name) {
