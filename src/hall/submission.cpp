@@ -1,7 +1,9 @@
 // The submission reader: the body's first checks, the name's cleaning and the verdict's judgement.
 #include "hall/submission.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "platform/cp866.h"
 #include "platform/hashing.h"
@@ -52,12 +54,26 @@ bool IsCode(std::string_view text) {
   return true;
 }
 
-// A game of the verifier's answer; nullopt when a field is missing or out of its range.
+// A whole number of the verifier's answer within [low, high]. Anything else (a fraction, an
+// exponent, a number beyond the range) is a broken answer: a number converted to a type it does
+// not fit would be undefined.
+int64_t Whole(const json& value, int64_t low, int64_t high) {
+  if (!value.is_number_integer() ||
+      (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(high))) {
+    throw std::out_of_range("not a whole number in its range");
+  }
+  const int64_t number = value.get<int64_t>();
+  if (number < low || number > high) throw std::out_of_range("not a whole number in its range");
+  return number;
+}
+
+// A game of the verifier's answer; nullopt (or out_of_range) when a field is missing or out of
+// its range.
 std::optional<VerifiedGame> ReadGame(const json& game) {
   VerifiedGame read;
-  read.score = game.at("score").get<int64_t>();
-  read.level = game.at("level").get<int>();
-  read.mazes = game.at("mazes").get<int>();
+  read.score = Whole(game.at("score"), 0, 0xFFFFFFFFLL);
+  read.level = static_cast<int>(Whole(game.at("level"), 0, 10000));
+  read.mazes = static_cast<int>(Whole(game.at("mazes"), 0, 10000));
   read.completed = game.at("completed").get<bool>();
   const json& code = game.at("code");
   read.code = code.is_null() ? std::string() : code.get<std::string>();
@@ -82,8 +98,7 @@ std::optional<VerifiedGame> ReadGame(const json& game) {
 
 Verdict ReadVerdictFields(const json& answer) {
   Verdict verdict;
-  verdict.status = answer.at("status").get<int>();
-  if (verdict.status < 0 || verdict.status > 2) throw std::out_of_range("status");
+  verdict.status = static_cast<int>(Whole(answer.at("status"), 0, 2));
   verdict.program = answer.at("program").get<std::string>();
   if (verdict.status == 2) {
     verdict.error = answer.at("error").get<std::string>();
@@ -100,9 +115,11 @@ Verdict ReadVerdictFields(const json& answer) {
   // A play that parts from its record says where; one that failed inside the game says why.
   const json& parted = answer.at("parted");
   if (verdict.status == 1 && parted.is_object()) {
-    verdict.parted_game = parted.at("game").get<int>();
-    // Virtual milliseconds with up to three decimals.
-    verdict.parted_ms = static_cast<int64_t>(parted.at("ms").get<double>());
+    verdict.parted_game = static_cast<int>(Whole(parted.at("game"), 0, 1'000'000));
+    // Virtual milliseconds with up to three decimals, within a virtual year of the verifier's.
+    const double ms = parted.at("ms").get<double>();
+    if (!(ms >= 0 && ms <= 1e12)) throw std::out_of_range("parted");
+    verdict.parted_ms = static_cast<int64_t>(ms);
   } else if (verdict.status == 1) {
     verdict.error = answer.at("error").get<std::string>();
   }
