@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -37,13 +38,47 @@ std::optional<Address> SplitUrl(const std::string& url) {
   return address;
 }
 
-void PrintEntered(const json& answer, const std::string& base) {
-  const std::string where = base + answer.value("address", std::string("/hall"));
-  std::printf("rank %lld in table %s: %lld points, level %d%s\n%s\n",
-              static_cast<long long>(answer.value("rank", int64_t{0})),
-              answer.value("table", std::string()).c_str(),
-              static_cast<long long>(answer.value("score", int64_t{0})), answer.value("level", 0),
+// A whole number of the answer, or nullopt when the field is missing or is none (a number that
+// does not fit is not taken: converting it would be undefined).
+std::optional<int64_t> WholeField(const json& answer, const char* key) {
+  const auto field = answer.find(key);
+  if (field == answer.end() || !field->is_number_integer()) return std::nullopt;
+  if (field->is_number_unsigned() && field->get<uint64_t>() > uint64_t{INT64_MAX}) {
+    return std::nullopt;
+  }
+  return field->get<int64_t>();
+}
+
+// A text of the answer as it may go to a terminal: without control characters (C0, DEL, and the
+// C1 range in UTF-8), which a hostile server could use to rewrite the screen.
+std::string TerminalText(const json& answer, const char* key, const std::string& otherwise) {
+  const auto field = answer.find(key);
+  const std::string text =
+      field != answer.end() && field->is_string() ? field->get<std::string>() : otherwise;
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      ++i;  // U+0080 to U+009F
+    } else if (byte >= 0x20 && byte != 0x7F) {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The entry the hall made, printed; false when the answer does not say it as the hall does.
+bool PrintEntered(const json& answer, const std::string& base) {
+  const std::optional<int64_t> rank = WholeField(answer, "rank");
+  const std::optional<int64_t> score = WholeField(answer, "score");
+  const std::optional<int64_t> level = WholeField(answer, "level");
+  if (!rank || !score || !level || *rank < 1) return false;
+  const std::string where = base + TerminalText(answer, "address", "/hall");
+  std::printf("rank %lld in table %s: %lld points, level %lld%s\n%s\n",
+              static_cast<long long>(*rank), TerminalText(answer, "table", "").c_str(),
+              static_cast<long long>(*score), static_cast<long long>(*level),
               answer.value("duplicate", false) ? " (sent before)" : "", where.c_str());
+  return true;
 }
 
 int Fail(const std::string& message, int status) {
@@ -80,10 +115,12 @@ int SendReplay(const std::string& replay_file, const std::string& url,
   }
   try {
     if (result->status != 200 && result->status != 201) {
-      const std::string reason = answer.value("error", std::string("no reason given"));
+      const std::string reason = TerminalText(answer, "error", "no reason given");
       return Fail("refused (" + std::to_string(result->status) + "): " + reason, kRefused);
     }
-    PrintEntered(answer, address->origin + address->prefix);
+    if (!PrintEntered(answer, address->origin + address->prefix)) {
+      return Fail("the answer is not the hall's", kNotSent);
+    }
   } catch (const json::exception&) {
     return Fail("the answer is not the hall's", kNotSent);
   }
