@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "hall/json_number.h"
 #include "hall/pages.h"
 #include "hall/submission.h"
 #include "platform/files.h"
@@ -38,15 +39,11 @@ std::optional<Address> SplitUrl(const std::string& url) {
   return address;
 }
 
-// A whole number of the answer, or nullopt when the field is missing or is none (a number that
-// does not fit is not taken: converting it would be undefined).
-std::optional<int64_t> WholeField(const json& answer, const char* key) {
+// A whole number of the answer within [low, high]; nullopt when the field is missing or is none.
+std::optional<int64_t> WholeField(const json& answer, const char* key, int64_t low) {
   const auto field = answer.find(key);
-  if (field == answer.end() || !field->is_number_integer()) return std::nullopt;
-  if (field->is_number_unsigned() && field->get<uint64_t>() > uint64_t{INT64_MAX}) {
-    return std::nullopt;
-  }
-  return field->get<int64_t>();
+  if (field == answer.end()) return std::nullopt;
+  return WholeNumber(*field, low, INT64_MAX);
 }
 
 // A text of the answer as it may go to a terminal: without control characters (C0, DEL, and the
@@ -69,10 +66,10 @@ std::string TerminalText(const json& answer, const char* key, const std::string&
 
 // The entry the hall made, printed; false when the answer does not say it as the hall does.
 bool PrintEntered(const json& answer, const std::string& base) {
-  const std::optional<int64_t> rank = WholeField(answer, "rank");
-  const std::optional<int64_t> score = WholeField(answer, "score");
-  const std::optional<int64_t> level = WholeField(answer, "level");
-  if (!rank || !score || !level || *rank < 1) return false;
+  const std::optional<int64_t> rank = WholeField(answer, "rank", 1);
+  const std::optional<int64_t> score = WholeField(answer, "score", 0);
+  const std::optional<int64_t> level = WholeField(answer, "level", 0);
+  if (!rank || !score || !level) return false;
   const std::string where = base + TerminalText(answer, "address", "/hall");
   std::printf("rank %lld in table %s: %lld points, level %lld%s\n%s\n",
               static_cast<long long>(*rank), TerminalText(answer, "table", "").c_str(),

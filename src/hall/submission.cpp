@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "hall/json_number.h"
 #include "platform/cp866.h"
 #include "platform/hashing.h"
 
@@ -54,17 +55,11 @@ bool IsCode(std::string_view text) {
   return true;
 }
 
-// A whole number of the verifier's answer within [low, high]. Anything else (a fraction, an
-// exponent, a number beyond the range) is a broken answer: a number converted to a type it does
-// not fit would be undefined.
+// A whole number of the verifier's answer within [low, high]; anything else is a broken answer.
 int64_t Whole(const json& value, int64_t low, int64_t high) {
-  if (!value.is_number_integer() ||
-      (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(high))) {
-    throw std::out_of_range("not a whole number in its range");
-  }
-  const int64_t number = value.get<int64_t>();
-  if (number < low || number > high) throw std::out_of_range("not a whole number in its range");
-  return number;
+  const std::optional<int64_t> number = WholeNumber(value, low, high);
+  if (!number) throw std::out_of_range("not a whole number in its range");
+  return *number;
 }
 
 // A game of the verifier's answer; nullopt (or out_of_range) when a field is missing or out of

@@ -14,14 +14,7 @@ var VXHall = (function () {
 
   function $(id) { return document.getElementById(id); }
 
-  function element(tag, properties, children) {
-    var made = document.createElement(tag);
-    Object.keys(properties || {}).forEach(function (key) { made[key] = properties[key]; });
-    (children || []).forEach(function (child) {
-      made.appendChild(typeof child === 'string' ? document.createTextNode(child) : child);
-    });
-    return made;
-  }
+  var element = VXReplays.element;
 
   function detect() {
     return fetch(location.pathname, { method: 'HEAD', cache: 'no-store' }).then(function (response) {

@@ -229,5 +229,8 @@ var VXReplays = (function () {
   } else {
     setUpPage();
   }
-  return { watching: watching, viewer: viewer, keptNames: keptNames, keptText: keptText, kept: kept };
+  return {
+    watching: watching, viewer: viewer, keptNames: keptNames, keptText: keptText, kept: kept,
+    element: element,  // the page's panels are made of these (hall.js too)
+  };
 })();
